@@ -1,0 +1,412 @@
+// How authored field values are read from and written to JSON. One codec per
+// value kind; the registration macros combine them from each class's field list.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/enum_table.hpp"
+#include "platform/math.hpp"
+#include "platform/type_info.hpp"
+
+namespace Loomwork::Platform {
+
+// A rejected scene or resource file: "scene.json: objects[0].name: expected a string, got 3".
+class SceneFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What a reference field wants: the type name for messages, how to turn the
+// object an id names into the wanted kind (a component-typed field given an
+// object takes that object's first component of the type), and where to store it.
+struct RefRequest {
+    std::string typeName;
+    bool componentType = false;  // inline components allowed
+    std::function<Object*(Object*)> adapt;
+    std::function<void(Object*)> assign;
+};
+
+// State of one load: the file, the JSON path (for messages) and, supplied by
+// the loader, reference and asset resolution.
+class LoadContext {
+public:
+    explicit LoadContext(std::string file) : file(std::move(file)) {}
+    virtual ~LoadContext() = default;
+
+    const std::string& File() const { return file; }
+    std::string PathText() const;
+    const std::vector<std::string>& Path() const { return path; }
+    void SetPath(std::vector<std::string> p) { path = std::move(p); }
+
+    class Scope {
+    public:
+        Scope(LoadContext& ctx, std::string segment) : ctx(ctx) { ctx.path.push_back(std::move(segment)); }
+        ~Scope() { ctx.path.pop_back(); }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        LoadContext& ctx;
+    };
+    Scope Member(std::string_view name) { return Scope(*this, "." + std::string(name)); }
+    Scope Index(size_t i) { return Scope(*this, "[" + std::to_string(i) + "]"); }
+
+    [[noreturn]] void Fail(const std::string& what) const;
+    [[noreturn]] void Expected(std::string_view what, const Json& got) const;
+    static std::string Describe(const Json& value);
+
+    // Resolves {"ref": id}, {"template": id}, {"instance": n}, an inline
+    // component or null into the request. Loaders override; the default rejects.
+    virtual void Reference(const Json& value, const RefRequest& request);
+    // Resolves {"asset": "path"} to a loaded resource object.
+    virtual Object* Asset(const Json& value);
+
+private:
+    std::string file;
+    std::vector<std::string> path;
+};
+
+// State of one dump: how references are written, and in which form. Scene
+// files write vectors and colours as arrays; saved records (recordForm) as
+// objects {"x", "y", "z"} and {"r", "g", "b", "a"}. Loading accepts both.
+class SaveContext {
+public:
+    virtual ~SaveContext() = default;
+    virtual OrderedJson Reference(const Object* target);
+    bool recordForm = false;
+};
+
+template <class T, class = void>
+struct FieldCodec {
+    static_assert(sizeof(T) == 0, "no field codec for this type");
+};
+
+template <class T>
+void LoadValue(T& out, const Json& value, LoadContext& ctx) {
+    FieldCodec<T>::Load(out, value, ctx);
+}
+template <class T>
+OrderedJson SaveValue(const T& value, SaveContext& ctx) {
+    return FieldCodec<T>::Save(value, ctx);
+}
+
+// Types that read and write themselves (event hooks, maps, masks, curves).
+template <class T>
+concept SelfCodec = requires(T& t, const T& c, const Json& j, LoadContext& l, SaveContext& s) {
+    { T::LoadField(t, j, l) };
+    { T::SaveField(c, s) } -> std::convertible_to<OrderedJson>;
+};
+template <SelfCodec T>
+struct FieldCodec<T> {
+    static void Load(T& out, const Json& j, LoadContext& ctx) { T::LoadField(out, j, ctx); }
+    static OrderedJson Save(const T& v, SaveContext& ctx) { return T::SaveField(v, ctx); }
+};
+
+template <>
+struct FieldCodec<bool> {
+    static void Load(bool& out, const Json& j, LoadContext& ctx) {
+        if (!j.is_boolean()) ctx.Expected("a bool", j);
+        out = j.get<bool>();
+    }
+    static OrderedJson Save(bool v, SaveContext&) { return v; }
+};
+
+template <class T>
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
+struct FieldCodec<T> {
+    static void Load(T& out, const Json& j, LoadContext& ctx) {
+        if (!j.is_number_integer()) ctx.Expected("an integer", j);
+        if constexpr (std::is_signed_v<T>) {
+            const bool tooBig = j.is_number_unsigned() &&
+                                j.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<T>::max());
+            const int64_t v = tooBig ? 0 : j.get<int64_t>();
+            if (tooBig || v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
+                ctx.Expected("an integer in range", j);
+            out = static_cast<T>(v);
+        } else {
+            if (!j.is_number_unsigned() || j.get<uint64_t>() > std::numeric_limits<T>::max())
+                ctx.Expected("a non-negative integer in range", j);
+            out = static_cast<T>(j.get<uint64_t>());
+        }
+    }
+    static OrderedJson Save(T v, SaveContext&) { return v; }
+};
+
+// Numbers; the texts "NaN", "Infinity" and "-Infinity" stand for the values
+// JSON cannot hold.
+double ReadNumber(const Json& j, LoadContext& ctx);
+OrderedJson WriteNumber(double v);
+
+template <class T>
+    requires std::is_floating_point_v<T>
+struct FieldCodec<T> {
+    static void Load(T& out, const Json& j, LoadContext& ctx) { out = static_cast<T>(ReadNumber(j, ctx)); }
+    static OrderedJson Save(T v, SaveContext&) {
+        if constexpr (std::is_same_v<T, float>)
+            return WriteFloat(v);
+        else
+            return WriteNumber(v);
+    }
+    // A float written through double keeps its shortest round-trip digits.
+    static OrderedJson WriteFloat(float v);
+};
+OrderedJson WriteFloatValue(float v);
+template <class T>
+    requires std::is_floating_point_v<T>
+OrderedJson FieldCodec<T>::WriteFloat(float v) {
+    return WriteFloatValue(v);
+}
+
+template <>
+struct FieldCodec<std::string> {
+    static void Load(std::string& out, const Json& j, LoadContext& ctx) {
+        if (!j.is_string()) ctx.Expected("a string", j);
+        out = j.get<std::string>();
+    }
+    static OrderedJson Save(const std::string& v, SaveContext&) { return v; }
+};
+
+// Absent text, as opposed to empty text.
+template <>
+struct FieldCodec<std::optional<std::string>> {
+    static void Load(std::optional<std::string>& out, const Json& j, LoadContext& ctx) {
+        if (j.is_null()) {
+            out.reset();
+            return;
+        }
+        if (!j.is_string()) ctx.Expected("a string or null", j);
+        out = j.get<std::string>();
+    }
+    static OrderedJson Save(const std::optional<std::string>& v, SaveContext&) {
+        return v ? OrderedJson(*v) : OrderedJson(nullptr);
+    }
+};
+
+template <class E>
+    requires std::is_enum_v<E>
+struct FieldCodec<E> {
+    static void Load(E& out, const Json& j, LoadContext& ctx) {
+        const EnumTable& table = EnumTableOf<E>();
+        if (j.is_string()) {
+            const auto v = table.Value(j.get<std::string>());
+            if (!v) ctx.Expected("one of " + table.MemberList(), j);
+            out = static_cast<E>(*v);
+        } else if (j.is_number_integer()) {
+            out = static_cast<E>(j.get<int64_t>());
+        } else {
+            ctx.Expected("one of " + table.MemberList() + " or an integer", j);
+        }
+    }
+    static OrderedJson Save(E v, SaveContext&) {
+        const std::string* name = EnumTableOf<E>().Name(static_cast<int64_t>(v));
+        if (name) return *name;
+        return static_cast<int64_t>(v);
+    }
+};
+
+template <class T>
+struct FieldCodec<std::vector<T>> {
+    static void Load(std::vector<T>& out, const Json& j, LoadContext& ctx) {
+        if (!j.is_array()) ctx.Expected("an array", j);
+        // Sized once before filling, so deferred reference assignments into
+        // the elements keep valid addresses.
+        out.clear();
+        out.resize(j.size());
+        for (size_t i = 0; i < j.size(); ++i) {
+            auto scope = ctx.Index(i);
+            FieldCodec<T>::Load(out[i], j[i], ctx);
+        }
+    }
+    static OrderedJson Save(const std::vector<T>& v, SaveContext& ctx) {
+        OrderedJson a = OrderedJson::array();
+        for (const T& e : v) a.push_back(FieldCodec<T>::Save(e, ctx));
+        return a;
+    }
+};
+
+// Plain records with a registered field list.
+void LoadRecordFields(const TypeInfo& info, void* self, const Json& j, LoadContext& ctx);
+OrderedJson SaveRecordFields(const TypeInfo& info, const void* self, SaveContext& ctx);
+
+template <class T>
+concept Record = std::is_class_v<T> && !std::is_base_of_v<Object, T> && !SelfCodec<T> &&
+                 requires { T::Fields; };
+
+template <Record T>
+struct FieldCodec<T> {
+    static void Load(T& out, const Json& j, LoadContext& ctx) { LoadRecordFields(TypeOf<T>(), &out, j, ctx); }
+    static OrderedJson Save(const T& v, SaveContext& ctx) { return SaveRecordFields(TypeOf<T>(), &v, ctx); }
+};
+
+// Maths values as arrays; rotations also as {"x","y","z","w"}; colours also as "#rrggbb[aa]".
+template <>
+struct FieldCodec<Vec2> {
+    static void Load(Vec2& out, const Json& j, LoadContext& ctx);
+    static OrderedJson Save(const Vec2& v, SaveContext&);
+};
+template <>
+struct FieldCodec<Vec3> {
+    static void Load(Vec3& out, const Json& j, LoadContext& ctx);
+    static OrderedJson Save(const Vec3& v, SaveContext&);
+};
+template <>
+struct FieldCodec<Quat> {
+    static void Load(Quat& out, const Json& j, LoadContext& ctx);
+    static OrderedJson Save(const Quat& v, SaveContext&);
+};
+template <>
+struct FieldCodec<ColorRGBA> {
+    static void Load(ColorRGBA& out, const Json& j, LoadContext& ctx);
+    static OrderedJson Save(const ColorRGBA& v, SaveContext&);
+};
+
+// References: {"ref": id}, {"template": id}, an inline component, {"asset": path} or null.
+template <class T>
+struct FieldCodec<Ref<T>> {
+    static void Load(Ref<T>& out, const Json& j, LoadContext& ctx) {
+        if (j.is_null()) {
+            out.Reset();
+            return;
+        }
+        if (j.is_object() && j.contains("asset")) {
+            Object* asset = ctx.Asset(j);
+            T* typed = dynamic_cast<T*>(asset);
+            if (!typed) ctx.Expected("an asset of type " + TypeNameOf(), j);
+            out = Ref<T>(typed);
+            return;
+        }
+        RefRequest request;
+        request.typeName = TypeNameOf();
+        request.componentType = std::is_base_of_v<Component, T>;
+        request.adapt = &Adapt;
+        request.assign = [&out](Object* o) { out = Ref<T>(static_cast<T*>(o)); };
+        ctx.Reference(j, request);
+    }
+    static OrderedJson Save(const Ref<T>& v, SaveContext& ctx) { return ctx.Reference(v.get()); }
+
+    static std::string TypeNameOf() {
+        const TypeInfo& info = TypeOf<T>();
+        return info.registered ? info.name : QualifiedTypeName(typeid(T));
+    }
+    static Object* Adapt(Object* o);
+};
+
+// Components of a scene object, used when a component-typed reference names an object.
+Object* FirstComponentOfType(Object* sceneObject, const std::function<bool(Object*)>& isT);
+
+template <class T>
+Object* FieldCodec<Ref<T>>::Adapt(Object* o) {
+    if (T* typed = dynamic_cast<T*>(o)) return static_cast<Object*>(typed);
+    if constexpr (std::is_base_of_v<Component, T>) {
+        return FirstComponentOfType(o, [](Object* c) { return dynamic_cast<T*>(c) != nullptr; });
+    }
+    return nullptr;
+}
+
+// FieldList / MethodList members.
+template <class T>
+template <class M, class Owner>
+FieldList<T>& FieldList<T>::operator()(const char* name, M Owner::*member) {
+    static_assert(std::is_base_of_v<Owner, T>, "field must belong to the class or a base");
+    FieldInfo field;
+    field.name = name;
+    field.load = [member](void* self, const Json& j, LoadContext& ctx) {
+        FieldCodec<M>::Load(static_cast<T*>(self)->*member, j, ctx);
+    };
+    field.save = [member](const void* self, SaveContext& ctx) {
+        return FieldCodec<M>::Save(static_cast<const T*>(self)->*member, ctx);
+    };
+    info.fields.push_back(std::move(field));
+    return *this;
+}
+
+template <class T>
+template <class M>
+FieldList<T>& FieldList<T>::Property(const char* name, std::function<const M&(const T&)> get,
+                                     std::function<void(T&, M)> set) {
+    FieldInfo field;
+    field.name = name;
+    field.load = [set](void* self, const Json& j, LoadContext& ctx) {
+        M value{};
+        FieldCodec<M>::Load(value, j, ctx);
+        set(*static_cast<T*>(self), std::move(value));
+    };
+    field.save = [get](const void* self, SaveContext& ctx) {
+        return FieldCodec<M>::Save(get(*static_cast<const T*>(self)), ctx);
+    };
+    info.fields.push_back(std::move(field));
+    return *this;
+}
+
+namespace Detail {
+template <class>
+struct MethodSignature;
+template <class C, class R, class Self>
+struct MethodSignature<R (C::*)(Self&) const> {
+    using Arg = void;
+};
+template <class C, class R, class Self, class A>
+struct MethodSignature<R (C::*)(Self&, A) const> {
+    using Arg = std::decay_t<A>;
+};
+
+template <class A>
+constexpr MethodArgKind KindOf() {
+    if constexpr (std::is_void_v<A>) return MethodArgKind::None;
+    else if constexpr (std::is_same_v<A, bool>) return MethodArgKind::Bool;
+    else if constexpr (std::is_integral_v<A>) return MethodArgKind::Int;
+    else if constexpr (std::is_floating_point_v<A>) return MethodArgKind::Float;
+    else if constexpr (std::is_same_v<A, std::string>) return MethodArgKind::String;
+    else return MethodArgKind::Object;
+}
+
+template <class A>
+A ArgAs(const MethodArg& arg) {
+    if constexpr (std::is_same_v<A, bool>) return std::holds_alternative<bool>(arg) && std::get<bool>(arg);
+    else if constexpr (std::is_integral_v<A>) {
+        if (auto* i = std::get_if<int>(&arg)) return static_cast<A>(*i);
+        if (auto* f = std::get_if<float>(&arg)) return static_cast<A>(*f);
+        return A{};
+    } else if constexpr (std::is_floating_point_v<A>) {
+        if (auto* f = std::get_if<float>(&arg)) return static_cast<A>(*f);
+        if (auto* i = std::get_if<int>(&arg)) return static_cast<A>(*i);
+        return A{};
+    } else if constexpr (std::is_same_v<A, std::string>) {
+        if (auto* s = std::get_if<std::string>(&arg)) return *s;
+        return {};
+    } else {
+        // A Ref<U> of some object type.
+        if (auto* o = std::get_if<Ref<Object>>(&arg)) return A(o->template As<typename A::element_type>());
+        return A{};
+    }
+}
+}  // namespace Detail
+
+template <class T>
+template <class F>
+MethodList<T>& MethodList<T>::operator()(const char* name, F fn) {
+    using Arg = typename Detail::MethodSignature<decltype(&F::operator())>::Arg;
+    MethodInfo method;
+    method.name = name;
+    method.arg = Detail::KindOf<Arg>();
+    method.invoke = [fn](void* self, const MethodArg& arg) {
+        T& t = *static_cast<T*>(self);
+        if constexpr (std::is_void_v<Arg>)
+            fn(t);
+        else
+            fn(t, Detail::ArgAs<Arg>(arg));
+    };
+    info.methods.push_back(std::move(method));
+    return *this;
+}
+
+}  // namespace Loomwork::Platform

@@ -1,0 +1,180 @@
+// Routines: C++20 coroutines that yield like enumerators, resumed by the frame loop.
+//
+//   Routine Blink(Ref<SceneObject> target) {
+//       co_yield WaitForSeconds{0.5f};   // game time
+//       target->SetActive(false);
+//       co_yield {};                     // next frame
+//       co_yield Fade(target);           // a nested routine: resume when it ends
+//       co_yield 0;                      // a plain value, readable as Current()
+//   }
+//
+// A routine whose first parameter is an Object (every member coroutine of an
+// object, through its implicit object parameter) is bound to that object: once
+// the object is destroyed the routine is never resumed again and counts as ended.
+#pragma once
+
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/object.hpp"
+
+namespace Loomwork::Platform {
+
+struct WaitForSeconds {
+    float seconds = 0;  // scaled game time
+};
+struct WaitForSecondsRealtime {
+    float seconds = 0;  // unscaled time
+};
+struct WaitUntil {
+    std::function<bool()> predicate;  // tested once a frame
+};
+
+class RoutineState;
+class Routine;
+
+// An Object type, checked without requiring completeness of other types (a
+// lambda's closure is incomplete inside its own body).
+template <class T>
+concept BindsRoutine = requires { sizeof(T); } && std::is_base_of_v<Object, T>;
+
+// A routine started on a host: can be waited on (`co_yield handle`) and stopped.
+class RoutineHandle {
+public:
+    RoutineHandle() = default;
+    explicit RoutineHandle(std::shared_ptr<RoutineState> state) : state(std::move(state)) {}
+
+    bool IsRunning() const;
+    bool operator==(const RoutineHandle& other) const { return state == other.state; }
+    explicit operator bool() const { return state != nullptr; }
+    const std::shared_ptr<RoutineState>& State() const { return state; }
+
+private:
+    std::shared_ptr<RoutineState> state;
+};
+
+// A nested routine yielded by value; the yielding frame owns it.
+struct NestedRoutine {
+    void* frame = nullptr;  // address of a Routine frame
+};
+
+using YieldValue =
+    std::variant<std::monostate, int, float, WaitForSeconds, WaitForSecondsRealtime, WaitUntil, NestedRoutine, RoutineHandle>;
+
+class Routine {
+public:
+    struct promise_type {
+        YieldValue current;
+        std::exception_ptr error;
+        Ref<Object> owner;
+        bool bound = false;
+        std::coroutine_handle<promise_type> ownedNested;
+
+        promise_type() = default;
+        template <class Self, class... Args>
+            requires BindsRoutine<std::remove_cvref_t<Self>>
+        promise_type(Self& self, Args&...) : owner(static_cast<Object*>(&self)), bound(true) {}
+        template <class Self, class... Args>
+        promise_type(Self&, Args&...) {}
+
+        ~promise_type() { DropNested(); }
+
+        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { error = std::current_exception(); }
+
+        std::suspend_always yield_value(YieldValue value) {
+            DropNested();
+            current = std::move(value);
+            return {};
+        }
+        std::suspend_always yield_value(Routine&& nested);
+
+        // The bound object, if any, is gone: the frame must not be resumed.
+        bool Abandoned() const { return bound && !owner; }
+
+    private:
+        void DropNested();
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Routine(Routine&& other) noexcept : frame(std::exchange(other.frame, {})), abandoned(other.abandoned) {}
+    Routine& operator=(Routine&& other) noexcept;
+    Routine(const Routine&) = delete;
+    Routine& operator=(const Routine&) = delete;
+    ~Routine();
+
+    // Resumes the routine once. False when it has ended (also when it was
+    // abandoned or is empty). An error raised inside it is rethrown here.
+    bool MoveNext();
+    // The value of the last yield; empty before the first.
+    const YieldValue& Current() const;
+    bool Done() const;
+    bool Valid() const { return static_cast<bool>(frame); }
+
+    // A routine that ends at once, for steps with nothing to do.
+    static Routine Empty();
+
+    Handle Release() { return std::exchange(frame, {}); }
+    static Routine Adopt(Handle h) { return Routine(h); }
+
+private:
+    explicit Routine(Handle h) : frame(h) {}
+    Handle frame;
+    bool abandoned = false;
+};
+
+// Resumes and destroys the frames the routines of the current runtime live in.
+// One per Runtime; game code reaches it through Component::StartCoroutine and
+// CoroutineHost-style managers.
+class RoutineScheduler {
+public:
+    RoutineScheduler();
+    ~RoutineScheduler();
+
+    // The frame and clock the waits are measured against; set by the loop at
+    // the start of every frame.
+    void SetClock(int64_t frame, double time, double realtime);
+
+    // Starts `routine` on `host` and runs it up to its first yield before returning.
+    RoutineHandle Start(Object* host, Routine routine);
+    // Destroys the routine's frames and releases whatever waits on it.
+    void Stop(const RoutineHandle& handle);
+    void StopAll(const Object* host);
+    // One routines pass of the frame loop.
+    void Tick();
+    void StopEverything();
+
+    size_t RunningCount() const;
+
+private:
+    friend class RoutineState;
+    void Advance(RoutineState& state);
+    void Finish(RoutineState& state);
+    bool Ready(const RoutineState& state) const;
+    bool ReadyOrFail(RoutineState& state);
+    void Reap();
+
+    std::vector<std::shared_ptr<RoutineState>> running;
+    std::unordered_map<const Object*, std::vector<std::weak_ptr<RoutineState>>> byHost;
+    std::vector<std::shared_ptr<RoutineState>> readyQueue;
+    bool inPass = false;
+    bool reapPending = false;
+    // The frame being run, or the last one run between frames: a routine that
+    // yields before the first frame resumes in it.
+    int64_t frame = -1;
+    double time = 0;
+    double realtime = 0;
+};
+
+}  // namespace Loomwork::Platform

@@ -1,0 +1,644 @@
+#include "platform/runtime.hpp"
+
+#include <algorithm>
+#include <iostream>
+#include <stdexcept>
+
+#include "platform/clock.hpp"
+#include "platform/culture.hpp"
+#include "platform/device.hpp"
+#include "platform/input.hpp"
+#include "platform/random.hpp"
+#include "platform/register.hpp"
+#include "platform/resources.hpp"
+#include "platform/scene_file.hpp"
+#include "platform/ui.hpp"
+
+namespace Loomwork::Platform {
+
+namespace {
+Runtime* CURRENT = nullptr;
+
+std::vector<void (*)()>& StaticResets() {
+    static std::vector<void (*)()> resets;
+    return resets;
+}
+
+// Bounds on work that could otherwise loop within one frame.
+constexpr int MAX_START_PASSES = 64;
+constexpr int MAX_DESTROY_PASSES = 64;
+constexpr int MAX_FIXED_STEPS_PER_FRAME = 64;
+}  // namespace
+
+LOOMWORK_ABSTRACT(Component, void);
+LOOMWORK_ABSTRACT(Behaviour, Component);
+LOOMWORK_COMPONENT(Transform, Component);
+
+// --- construction ------------------------------------------------------------------
+
+Runtime::Runtime(RuntimeOptions options) : opts(std::move(options)) {
+    previous = CURRENT;
+    CURRENT = this;
+    ResetStatics();
+
+    timeState.fixedDeltaTime = std::max(0.0f, opts.fixedDeltaTime);
+    const Culture* culture = Culture::Find(opts.culture);
+    if (!culture) throw std::invalid_argument("unknown culture \"" + opts.culture + "\"");
+    currentCulture = culture;
+    clockService = std::make_unique<Clock>(opts.now ? Clock::ParseFixed(*opts.now) : Clock());
+    randomSource = std::make_unique<Random>(opts.seed);
+    inputState = std::make_unique<InputState>();
+    deviceInfo = std::make_unique<DeviceInfo>();
+    deviceInfo->SetPlatform(opts.platform);
+    resourceStore = std::make_unique<Resources>();
+    uiState = std::make_unique<UIEventSystemState>();
+
+    layerNames[0] = "Default";
+    layerNames[1] = "TransparentFX";
+    layerNames[2] = "Ignore Raycast";
+    layerNames[4] = "Water";
+    layerNames[5] = "UI";
+
+    dontDestroyOnLoad = NewScene("DontDestroyOnLoad");
+    dontDestroyOnLoad->loaded = true;
+    templates = NewScene("Templates");
+    scenes.push_back(NewScene("Untitled"));
+    scenes.back()->loaded = true;
+    activeScene = scenes.back().get();
+}
+
+Runtime::~Runtime() {
+    // Objects unregister from the runtime that owns them, even when another
+    // runtime was made current meanwhile.
+    Runtime* outer = CURRENT;
+    CURRENT = this;
+    Quit();
+    resourceStore.reset();
+    components.clear();
+    startQueue.clear();
+    if (outer == this) {
+        ResetStatics();
+        CURRENT = previous;
+    } else {
+        CURRENT = outer;
+    }
+}
+
+Runtime* Runtime::Current() { return CURRENT; }
+
+Runtime& Runtime::Require() {
+    if (!CURRENT) throw std::logic_error("no Runtime is running");
+    return *CURRENT;
+}
+
+void Runtime::AddStaticReset(void (*reset)()) { StaticResets().push_back(reset); }
+
+void Runtime::ResetStatics() {
+    for (auto reset : StaticResets()) reset();
+}
+
+std::unique_ptr<Scene> Runtime::NewScene(std::string name) {
+    auto scene = std::make_unique<Scene>();
+    scene->name = std::move(name);
+    scene->handle = nextSceneHandle++;
+    return scene;
+}
+
+void Runtime::WriteLog(const LogEntry& entry) {
+    if (logSinks.empty()) {
+        std::cerr << FormatLogLine(entry) << '\n';
+        return;
+    }
+    for (const auto& sink : logSinks) sink->Write(entry);
+}
+
+// --- the frame ----------------------------------------------------------------------
+
+void Runtime::RequestQuit() {
+    if (inFrame)
+        quitRequested = true;
+    else
+        Quit();
+}
+
+void Runtime::Tick(float dt) {
+    if (quitDone) return;
+    inFrame = true;
+    const float unscaled = dt > 0 ? dt : 0;
+    timeState.unscaledDeltaTime = unscaled;
+    timeState.deltaTime = unscaled * std::max(0.0f, timeState.timeScale);
+    timeState.time += timeState.deltaTime;
+    timeState.unscaledTime += unscaled;
+    timeState.realtimeSinceStartup += unscaled;
+    clockService->Advance(unscaled);
+    scheduler.SetClock(timeState.frameCount, timeState.time, timeState.realtimeSinceStartup);
+
+    RunSceneOps();
+    RunStarts();
+
+    inputState->NewFrame(timeState.frameCount);
+    if (inputFeeder) Guard(nullptr, [&] { inputFeeder(*this); });
+
+    RunFixedSteps();
+    RunPerFrame<&TypeInfo::hasUpdate, &Component::Update>();
+    scheduler.Tick();
+    RunPerFrame<&TypeInfo::hasLateUpdate, &Component::LateUpdate>();
+    RunDestroys();
+    CompactLists();
+    ++timeState.frameCount;
+    inFrame = false;
+    if (quitRequested) Quit();
+}
+
+void Runtime::RunStarts() {
+    for (int pass = 0; pass < MAX_START_PASSES && !startQueue.empty(); ++pass) {
+        std::vector<Component*> queue;
+        queue.swap(startQueue);
+        for (Component* c : queue) {
+            if (!c) continue;
+            c->startQueued = false;
+            if (c->started || !c->isActiveAndEnabled()) continue;
+            c->started = true;
+            Guard(c, [&] { c->Start(); });
+        }
+    }
+}
+
+void Runtime::RunFixedSteps() {
+    const float step = timeState.fixedDeltaTime;
+    if (step <= 0) return;
+    timeState.fixedAccumulator += timeState.deltaTime;
+    int steps = 0;
+    // A tiny tolerance keeps 0.1 s of 0.02 s steps at five despite rounding.
+    while (timeState.fixedAccumulator + 1e-9 >= step && steps < MAX_FIXED_STEPS_PER_FRAME) {
+        timeState.fixedAccumulator -= step;
+        timeState.fixedTime += step;
+        timeState.inFixedStep = true;
+        RunPerFrame<&TypeInfo::hasFixedUpdate, &Component::FixedUpdate>();
+        for (auto& hook : fixedStepHooks) Guard(nullptr, [&] { hook(step); });
+        timeState.inFixedStep = false;
+        ++steps;
+    }
+    // Whatever could not be stepped within the bound is dropped rather than
+    // carried into a spiral of ever longer frames.
+    if (steps == MAX_FIXED_STEPS_PER_FRAME) timeState.fixedAccumulator = 0;
+}
+
+template <bool(TypeInfo::*Has), void (Component::*Call)()>
+void Runtime::RunPerFrame() {
+    const size_t count = components.size();
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = components[i];
+        if (!c || !c->started || !c->type || !(c->type->*Has) || !c->isActiveAndEnabled()) continue;
+        Guard(c, [&] { (c->*Call)(); });
+    }
+}
+
+// --- lifecycle ------------------------------------------------------------------------
+
+int32_t Runtime::RegisterObject(Object& object) {
+    const int32_t id = nextInstanceId++;
+    objectsById[id] = &object;
+    return id;
+}
+
+void Runtime::UnregisterObject(Object& object) {
+    auto it = objectsById.find(object.GetInstanceID());
+    if (it != objectsById.end() && it->second == &object) objectsById.erase(it);
+    if (auto* c = dynamic_cast<Component*>(&object)) {
+        // Forget a component freed by any path (a scene unload, a rejected build).
+        if (c->listIndex < components.size() && components[c->listIndex] == c) components[c->listIndex] = nullptr;
+        if (c->startQueued)
+            for (Component*& slot : startQueue)
+                if (slot == c) slot = nullptr;
+        listsDirty = true;
+    }
+}
+
+Object* Runtime::FindByInstanceID(int32_t id) const {
+    auto it = objectsById.find(id);
+    return it == objectsById.end() ? nullptr : it->second;
+}
+
+bool Runtime::Inert(const SceneObject& object) const {
+    return buildDepth > 0 || object.scene() == templates.get();
+}
+
+void Runtime::OnComponentAttached(Component& c) {
+    c.sequence = nextSequence++;
+    c.listIndex = components.size();
+    components.push_back(&c);
+    SceneObject& owner = c.sceneObject();
+    if (Inert(owner) || !owner.activeInHierarchy()) return;
+    AwakeComponent(c);
+    if (c.SelfEnabled()) EnableComponent(c);
+}
+
+void Runtime::AwakeComponent(Component& c) {
+    if (c.awoken || c.destroyed) return;
+    c.awoken = true;
+    Guard(&c, [&] { c.Awake(); });
+}
+
+void Runtime::EnableComponent(Component& c) {
+    if (c.enabledNotified || c.destroyed || !c.awoken) return;
+    c.enabledNotified = true;
+    Guard(&c, [&] { c.OnEnable(); });
+    if (!c.started && !c.startQueued && c.enabledNotified) {
+        c.startQueued = true;
+        startQueue.push_back(&c);
+    }
+}
+
+void Runtime::DisableComponent(Component& c) {
+    if (!c.enabledNotified) return;
+    c.enabledNotified = false;
+    Guard(&c, [&] { c.OnDisable(); });
+}
+
+void Runtime::AwakeHierarchy(SceneObject& object) {
+    if (!object.activeInHierarchy() || object.IsDestroyRequested()) return;
+    // Index loops: Awake may add components or children.
+    for (size_t i = 0; i < object.components.size(); ++i) {
+        Component& c = *object.components[i];
+        AwakeComponent(c);
+        if (c.SelfEnabled() && object.activeInHierarchy()) EnableComponent(c);
+    }
+    for (size_t i = 0; i < object.children.size(); ++i) AwakeHierarchy(*object.children[i]);
+}
+
+void Runtime::OnActiveChanged(SceneObject& object) {
+    if (Inert(object)) return;
+    if (object.activeInHierarchy()) {
+        AwakeHierarchy(object);
+        return;
+    }
+    object.ForEachInHierarchy(
+        [&](SceneObject& o) {
+            for (size_t i = 0; i < o.components.size(); ++i) DisableComponent(*o.components[i]);
+        },
+        true);
+}
+
+void Runtime::OnBehaviourEnabledChanged(Component& c) {
+    SceneObject& owner = c.sceneObject();
+    if (Inert(owner) || !owner.activeInHierarchy() || c.destroyed) return;
+    if (c.SelfEnabled()) {
+        AwakeComponent(c);
+        EnableComponent(c);
+    } else {
+        DisableComponent(c);
+    }
+}
+
+void Runtime::RequestDestroy(Object& object) {
+    if (object.IsDestroyRequested()) return;
+    if (dynamic_cast<Transform*>(&object)) {
+        Log::Error("a Transform cannot be destroyed; destroy its object instead", &object);
+        return;
+    }
+    object.MarkDestroyRequested();
+    destroyQueue.push_back(Ref<Object>(&object));
+}
+
+void Runtime::NotifyDestroy(SceneObject& object) {
+    // OnDisable for the whole hierarchy first, then OnDestroy, as when an
+    // object and its children go together.
+    std::vector<Component*> all;
+    object.ForEachInHierarchy(
+        [&](SceneObject& o) {
+            o.MarkDestroyRequested();
+            for (auto& c : o.components) all.push_back(c.get());
+        },
+        true);
+    for (Component* c : all) DisableComponent(*c);
+    for (Component* c : all) {
+        if (c->destroyed) continue;
+        c->destroyed = true;
+        c->MarkDestroyRequested();
+        if (c->awoken) Guard(c, [&] { c->OnDestroy(); });
+        scheduler.StopAll(c);
+    }
+}
+
+void Runtime::DestroyNow(SceneObject& object) {
+    NotifyDestroy(object);
+    object.ForEachInHierarchy(
+        [&](SceneObject& o) {
+            for (auto& c : o.components) c->Unlink();
+            o.Unlink();
+        },
+        true);
+    // Take ownership out of the parent or the scene, then free.
+    std::unique_ptr<SceneObject> owned;
+    auto takeFrom = [&](std::vector<std::unique_ptr<SceneObject>>& list) {
+        auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &object; });
+        if (it != list.end()) {
+            owned = std::move(*it);
+            list.erase(it);
+        }
+    };
+    if (object.parentTransform)
+        takeFrom(object.parentTransform->sceneObject().children);
+    else if (object.ownerScene)
+        takeFrom(object.ownerScene->roots);
+    owned.reset();
+}
+
+void Runtime::DestroyComponentNow(Component& c) {
+    DisableComponent(c);
+    if (!c.destroyed) {
+        c.destroyed = true;
+        if (c.awoken) Guard(&c, [&] { c.OnDestroy(); });
+        scheduler.StopAll(&c);
+    }
+    c.Unlink();
+    SceneObject& owner = c.sceneObject();
+    auto it = std::find_if(owner.components.begin(), owner.components.end(),
+                           [&](const auto& p) { return p.get() == &c; });
+    if (it != owner.components.end()) owner.components.erase(it);
+}
+
+void Runtime::RunDestroys() {
+    for (int pass = 0; pass < MAX_DESTROY_PASSES && !destroyQueue.empty(); ++pass) {
+        std::vector<Ref<Object>> queue;
+        queue.swap(destroyQueue);
+        for (const Ref<Object>& ref : queue) {
+            Object* o = ref.get();
+            if (!o) continue;
+            if (auto* obj = dynamic_cast<SceneObject*>(o))
+                DestroyNow(*obj);
+            else if (auto* c = dynamic_cast<Component*>(o))
+                DestroyComponentNow(*c);
+            else
+                Unlinked(*o);
+        }
+    }
+}
+
+void Runtime::Unlinked(Object& o) { o.Unlink(); }
+
+void Runtime::CompactLists() {
+    if (!listsDirty) return;
+    std::erase(components, nullptr);
+    for (size_t i = 0; i < components.size(); ++i) components[i]->listIndex = i;
+    std::erase(startQueue, nullptr);
+    listsDirty = false;
+}
+
+void Runtime::Quit() {
+    if (quitDone || quitting) return;
+    quitting = true;
+    // Everyone hears of the quit before anything is destroyed.
+    for (Scene* scene : LiveScenes())
+        for (SceneObject* root : scene->GetRootGameObjects())
+            root->ForEachInHierarchy(
+                [&](SceneObject& o) {
+                    for (size_t i = 0; i < o.components.size(); ++i) {
+                        Component& c = *o.components[i];
+                        if (c.awoken && !c.destroyed) Guard(&c, [&] { c.OnApplicationQuit(); });
+                    }
+                },
+                true);
+    for (auto& scene : scenes) UnloadObjects(*scene);
+    UnloadObjects(*dontDestroyOnLoad);
+    scheduler.StopEverything();
+    // Templates never ran; they are freed without notifications.
+    while (!templates->roots.empty()) {
+        templates->roots.back()->ForEachInHierarchy(
+            [&](SceneObject& o) {
+                for (auto& c : o.components) c->Unlink();
+                o.Unlink();
+            },
+            true);
+        templates->roots.pop_back();
+    }
+    scenes.clear();
+    quitDone = true;
+}
+
+void Runtime::UnloadObjects(Scene& scene) {
+    while (!scene.roots.empty()) DestroyNow(*scene.roots.front());
+}
+
+// --- scenes ------------------------------------------------------------------------------
+
+void Runtime::RegisterScene(std::string name, std::string filePath) {
+    registeredScenes[std::move(name)] = RegisteredScene{std::move(filePath), std::nullopt, ""};
+}
+
+void Runtime::RegisterScene(std::string name, Json document, std::string fileLabel) {
+    registeredScenes[std::move(name)] = RegisteredScene{"", std::move(document), std::move(fileLabel)};
+}
+
+bool Runtime::IsSceneRegistered(std::string_view name) const {
+    return registeredScenes.count(std::string(name)) > 0;
+}
+
+std::vector<std::string> Runtime::RegisteredScenes() const {
+    std::vector<std::string> out;
+    for (const auto& [name, s] : registeredScenes) out.push_back(name);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool Runtime::LoadScene(std::string_view name, LoadSceneMode mode) {
+    return LoadSceneAsync(name, mode) != nullptr;
+}
+
+std::shared_ptr<AsyncOperation> Runtime::LoadSceneAsync(std::string_view name, LoadSceneMode mode) {
+    if (!IsSceneRegistered(name)) return nullptr;
+    auto op = std::make_shared<AsyncOperation>();
+    pendingSceneOps.push_back({PendingSceneOp::Kind::Load, std::string(name), mode, op});
+    return op;
+}
+
+std::shared_ptr<AsyncOperation> Runtime::UnloadSceneAsync(std::string_view name) {
+    if (!GetSceneByName(name)) return nullptr;
+    auto op = std::make_shared<AsyncOperation>();
+    pendingSceneOps.push_back({PendingSceneOp::Kind::Unload, std::string(name), LoadSceneMode::Single, op});
+    return op;
+}
+
+void Runtime::RunSceneOps() {
+    while (!pendingSceneOps.empty()) {
+        std::vector<PendingSceneOp> ops;
+        ops.swap(pendingSceneOps);
+        for (const PendingSceneOp& op : ops) {
+            if (op.kind == PendingSceneOp::Kind::Load) {
+                LoadSceneNow(op);
+            } else if (Scene* s = GetSceneByName(op.name)) {
+                UnloadSceneNow(*s);
+            }
+            if (op.operation) {
+                op.operation->isDone = true;
+                op.operation->progress = 1;
+            }
+        }
+        // Loads requested by the notifications of these run in the next frame.
+        break;
+    }
+}
+
+void Runtime::UnloadSceneNow(Scene& scene, bool replacing) {
+    UnloadObjects(scene);
+    auto it = std::find_if(scenes.begin(), scenes.end(), [&](const auto& p) { return p.get() == &scene; });
+    if (it == scenes.end()) return;
+    std::unique_ptr<Scene> owned = std::move(*it);
+    scenes.erase(it);
+    owned->loaded = false;
+    if (activeScene == owned.get()) {
+        activeScene = nullptr;
+        if (scenes.empty() && !replacing) {
+            scenes.push_back(NewScene("Untitled"));
+            scenes.back()->loaded = true;
+        }
+        if (!scenes.empty()) activeScene = scenes.front().get();
+    }
+    const Scene& unloaded = *owned;
+    Guard(nullptr, [&] { sceneUnloaded.Invoke(unloaded); });
+}
+
+void Runtime::LoadSceneNow(const PendingSceneOp& op) {
+    auto reg = registeredScenes.find(op.name);
+    if (reg == registeredScenes.end()) return;
+
+    Json document;
+    std::string label = reg->second.label;
+    try {
+        if (reg->second.document) {
+            document = *reg->second.document;
+        } else {
+            document = SceneLoader::ReadFile(reg->second.filePath);
+            label = reg->second.filePath;
+        }
+    } catch (const std::exception& e) {
+        Log::Error(e.what());
+        return;
+    }
+
+    if (op.mode == LoadSceneMode::Single) {
+        while (!scenes.empty()) UnloadSceneNow(*scenes.front(), true);
+    }
+    std::unique_ptr<Scene> scene = NewScene(op.name);
+    scene->path = reg->second.filePath;
+    try {
+        SceneLoader::Build(document, label, *scene, *this);
+    } catch (const std::exception& e) {
+        Log::Error(e.what());
+        return;
+    }
+    Scene& loadedScene = *scene;
+    scene->loaded = true;
+    // A single load replaced the placeholder scene; the new one is active.
+    if (op.mode == LoadSceneMode::Single || !activeScene) {
+        scenes.push_back(std::move(scene));
+        activeScene = &loadedScene;
+    } else {
+        scenes.push_back(std::move(scene));
+    }
+    for (size_t i = 0; i < loadedScene.roots.size(); ++i) AwakeHierarchy(*loadedScene.roots[i]);
+    Guard(nullptr, [&] { sceneLoaded.Invoke(loadedScene, op.mode); });
+}
+
+Scene& Runtime::GetActiveScene() {
+    if (!activeScene) {
+        scenes.push_back(NewScene("Untitled"));
+        scenes.back()->loaded = true;
+        activeScene = scenes.back().get();
+    }
+    return *activeScene;
+}
+
+bool Runtime::SetActiveScene(Scene& scene) {
+    if (!scene.loaded || &scene == dontDestroyOnLoad.get()) return false;
+    activeScene = &scene;
+    return true;
+}
+
+std::vector<Scene*> Runtime::LoadedScenes() const {
+    std::vector<Scene*> out;
+    for (const auto& s : scenes) out.push_back(s.get());
+    return out;
+}
+
+std::vector<Scene*> Runtime::LiveScenes() const {
+    std::vector<Scene*> out = LoadedScenes();
+    out.push_back(dontDestroyOnLoad.get());
+    return out;
+}
+
+Scene* Runtime::GetSceneByName(std::string_view name) const {
+    for (const auto& s : scenes)
+        if (s->name == name) return s.get();
+    return nullptr;
+}
+
+void Runtime::MoveToSurviveLoad(SceneObject& object) {
+    SceneObject& root = object.transform().root().sceneObject();
+    Scene* from = root.ownerScene;
+    if (!from || from == dontDestroyOnLoad.get() || from == templates.get()) return;
+    auto it = std::find_if(from->roots.begin(), from->roots.end(), [&](const auto& p) { return p.get() == &root; });
+    if (it == from->roots.end()) return;
+    std::unique_ptr<SceneObject> owned = std::move(*it);
+    from->roots.erase(it);
+    owned->ForEachInHierarchy([&](SceneObject& o) { o.ownerScene = dontDestroyOnLoad.get(); });
+    dontDestroyOnLoad->roots.push_back(std::move(owned));
+}
+
+SceneObject* Runtime::Instantiate(const SceneObject& original, const Vec3* position, const Quat* rotation,
+                                  Transform* parent) {
+    Scene& target = parent ? *parent->sceneObject().scene() : GetActiveScene();
+    SceneObject* copy = &SceneLoader::Clone(original, target, *this);
+    if (parent) copy->transform().SetParent(parent, false);
+    if (position) copy->transform().SetPosition(*position);
+    if (rotation) copy->transform().SetRotation(*rotation);
+    if (!Inert(*copy)) AwakeHierarchy(*copy);
+    return copy;
+}
+
+// --- facades ------------------------------------------------------------------------------
+
+float Time::time() { return static_cast<float>(Runtime::Require().time().time); }
+float Time::deltaTime() {
+    const TimeState& t = Runtime::Require().time();
+    return t.inFixedStep ? t.fixedDeltaTime : t.deltaTime;
+}
+float Time::unscaledTime() { return static_cast<float>(Runtime::Require().time().unscaledTime); }
+float Time::unscaledDeltaTime() { return Runtime::Require().time().unscaledDeltaTime; }
+float Time::timeScale() { return Runtime::Require().time().timeScale; }
+void Time::SetTimeScale(float scale) { Runtime::Require().time().timeScale = std::max(0.0f, scale); }
+float Time::fixedDeltaTime() { return Runtime::Require().time().fixedDeltaTime; }
+void Time::SetFixedDeltaTime(float step) { Runtime::Require().time().fixedDeltaTime = std::max(0.0f, step); }
+float Time::fixedTime() { return static_cast<float>(Runtime::Require().time().fixedTime); }
+int Time::frameCount() { return static_cast<int>(Runtime::Require().time().frameCount); }
+float Time::realtimeSinceStartup() { return static_cast<float>(Runtime::Require().time().realtimeSinceStartup); }
+double Time::timeAsDouble() { return Runtime::Require().time().time; }
+double Time::realtimeAsDouble() { return Runtime::Require().time().realtimeSinceStartup; }
+
+bool SceneManager::LoadScene(std::string_view name, LoadSceneMode mode) {
+    return Runtime::Require().LoadScene(name, mode);
+}
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view name, LoadSceneMode mode) {
+    return Runtime::Require().LoadSceneAsync(name, mode);
+}
+std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(std::string_view name) {
+    return Runtime::Require().UnloadSceneAsync(name);
+}
+Scene& SceneManager::GetActiveScene() { return Runtime::Require().GetActiveScene(); }
+int SceneManager::sceneCount() { return static_cast<int>(Runtime::Require().LoadedScenes().size()); }
+Scene* SceneManager::GetSceneAt(int index) {
+    auto scenes = Runtime::Require().LoadedScenes();
+    return index >= 0 && static_cast<size_t>(index) < scenes.size() ? scenes[static_cast<size_t>(index)] : nullptr;
+}
+bool SceneManager::IsRegistered(std::string_view name) { return Runtime::Require().IsSceneRegistered(name); }
+EventHook<const Scene&, LoadSceneMode>& SceneManager::sceneLoaded() { return Runtime::Require().sceneLoaded; }
+EventHook<const Scene&>& SceneManager::sceneUnloaded() { return Runtime::Require().sceneUnloaded; }
+
+bool Application::isPlaying() { return Runtime::Current() != nullptr && !Runtime::Current()->HasQuit(); }
+bool Application::isQuitting() { return Runtime::Current() && Runtime::Current()->IsQuitting(); }
+void Application::Quit() {
+    if (Runtime* rt = Runtime::Current()) rt->RequestQuit();
+}
+
+}  // namespace Loomwork::Platform

@@ -1,0 +1,45 @@
+// The run trace: one JSON object a line for each notable event of a frame
+// (trigger executions, step starts and ends, variable changes, saves, loads),
+// stamped with the frame number and game time.
+#pragma once
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace Loomwork::Platform {
+
+class TraceWriter {
+public:
+    virtual ~TraceWriter() = default;
+    virtual void Write(const nlohmann::ordered_json& line) = 0;
+};
+
+class FileTraceWriter : public TraceWriter {
+public:
+    // Throws std::runtime_error naming the path when it cannot be opened.
+    explicit FileTraceWriter(const std::string& path);
+    void Write(const nlohmann::ordered_json& line) override;
+
+private:
+    std::ofstream out;
+};
+
+// Keeps the lines, for tests.
+class MemoryTraceWriter : public TraceWriter {
+public:
+    void Write(const nlohmann::ordered_json& line) override { lines.push_back(line); }
+    std::vector<nlohmann::ordered_json> lines;
+};
+
+struct Trace {
+    // Cheap test first, so callers build the event's fields only when tracing.
+    static bool Enabled();
+    // Writes {"frame": N, "time": T, "event": event, ...fields}.
+    static void Emit(std::string_view event, nlohmann::ordered_json fields = nlohmann::ordered_json::object());
+};
+
+}  // namespace Loomwork::Platform

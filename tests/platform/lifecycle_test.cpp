@@ -1,0 +1,260 @@
+// Frame-loop order, deferred destroy, references and scene notifications.
+#include <gtest/gtest.h>
+
+#include "platform/register.hpp"
+#include "platform/runtime.hpp"
+#include "platform/scene_file.hpp"
+
+namespace Loomwork::Platform {
+namespace {
+
+std::vector<std::string>* RECORD = nullptr;
+
+// Writes "<object>.<notification>" for every notification it receives.
+class Recorder : public Behaviour {
+public:
+    std::string label;
+    void Note(const char* what) {
+        if (RECORD) RECORD->push_back((label.empty() ? sceneObject().name : label) + "." + what);
+    }
+    void Awake() override { Note("Awake"); }
+    void OnEnable() override { Note("OnEnable"); }
+    void Start() override { Note("Start"); }
+    void FixedUpdate() override { Note("FixedUpdate"); }
+    void Update() override { Note("Update"); }
+    void LateUpdate() override { Note("LateUpdate"); }
+    void OnDisable() override { Note("OnDisable"); }
+    void OnDestroy() override { Note("OnDestroy"); }
+    void OnApplicationQuit() override { Note("OnApplicationQuit"); }
+    static void Fields(FieldList<Recorder>& f) { f("label", &Recorder::label); }
+};
+LOOMWORK_COMPONENT(Recorder, Behaviour);
+
+class LifecycleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RECORD = &log;
+        rt = std::make_unique<Runtime>();
+        rt->AddLogSink(capture);
+    }
+    void TearDown() override {
+        rt.reset();
+        RECORD = nullptr;
+    }
+    std::vector<std::string> Take() { return std::exchange(log, {}); }
+
+    std::vector<std::string> log;
+    std::shared_ptr<CaptureLogSink> capture = std::make_shared<CaptureLogSink>();
+    std::unique_ptr<Runtime> rt;
+};
+
+Json SceneWith(std::vector<std::string> names) {
+    Json objects = Json::array();
+    for (auto& n : names) objects.push_back({{"name", n}, {"components", {{{"type", "Recorder"}}}}});
+    return Json{{"name", "Level"}, {"objects", objects}};
+}
+
+TEST_F(LifecycleTest, SceneLoadedAtStartRunsTheDocumentedOrder) {
+    rt->RegisterScene("Level", SceneWith({"A", "B"}), "level.json");
+    rt->sceneLoaded.AddListener([&](const Scene& s, LoadSceneMode) { log.push_back("loaded:" + s.name); });
+    ASSERT_TRUE(rt->LoadScene("Level"));
+    rt->Tick(0.02f);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"A.Awake", "A.OnEnable", "B.Awake", "B.OnEnable", "loaded:Level",
+                                                "A.Start", "B.Start", "A.FixedUpdate", "B.FixedUpdate", "A.Update",
+                                                "B.Update", "A.LateUpdate", "B.LateUpdate"}));
+    rt->Quit();
+    EXPECT_EQ(Take(), (std::vector<std::string>{"A.OnApplicationQuit", "B.OnApplicationQuit", "A.OnDisable",
+                                                "A.OnDestroy", "B.OnDisable", "B.OnDestroy"}));
+}
+
+TEST_F(LifecycleTest, AdditiveSceneLoadedLaterGetsItsOwnNotifications) {
+    rt->RegisterScene("Level", SceneWith({"A"}), "level.json");
+    rt->RegisterScene("Extra", Json{{"objects", {{{"name", "X"}, {"components", {{{"type", "Recorder"}}}}}}}},
+                      "extra.json");
+    rt->sceneLoaded.AddListener([&](const Scene& s, LoadSceneMode m) {
+        log.push_back("loaded:" + s.name + (m == LoadSceneMode::Additive ? "+" : ""));
+    });
+    rt->LoadScene("Level");
+    rt->Tick(0.01f);
+    Take();
+    rt->LoadScene("Extra", LoadSceneMode::Additive);
+    rt->Tick(0.01f);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"X.Awake", "X.OnEnable", "loaded:Extra+", "X.Start", "A.FixedUpdate",
+                                                "X.FixedUpdate", "A.Update", "X.Update", "A.LateUpdate",
+                                                "X.LateUpdate"}));
+    EXPECT_EQ(rt->LoadedScenes().size(), 2u);
+    EXPECT_EQ(rt->GetActiveScene().name, "Level");
+}
+
+TEST_F(LifecycleTest, SingleLoadUnloadsTheOldSceneFirst) {
+    rt->RegisterScene("Level", SceneWith({"A"}), "level.json");
+    rt->RegisterScene("Next", SceneWith({"N"}), "next.json");
+    rt->sceneUnloaded.AddListener([&](const Scene& s) { log.push_back("unloaded:" + s.name); });
+    rt->LoadScene("Level");
+    rt->Tick(0.01f);
+    Take();
+    rt->LoadScene("Next");
+    rt->Tick(0.01f);
+    auto seen = Take();
+    ASSERT_GE(seen.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 5),
+              (std::vector<std::string>{"A.OnDisable", "A.OnDestroy", "unloaded:Level", "N.Awake", "N.OnEnable"}));
+}
+
+TEST_F(LifecycleTest, DestroyIsDeferredToTheEndOfTheFrameAndRefsTurnAbsent) {
+    SceneObject& obj = SceneObject::Create("Doomed");
+    auto& rec = obj.AddComponent<Recorder>();
+    Ref<Recorder> ref(&rec);
+    Ref<SceneObject> objRef(&obj);
+    rt->Tick(0.01f);
+    Take();
+    Destroy(obj);
+    EXPECT_TRUE(ref);  // still there until the frame ends
+    rt->Tick(0.01f);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(objRef);
+    EXPECT_TRUE(ref == nullptr);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"Doomed.FixedUpdate", "Doomed.Update", "Doomed.LateUpdate",
+                                                "Doomed.OnDisable", "Doomed.OnDestroy"}));
+    EXPECT_THROW(ref->Note("x"), NullReferenceError);
+}
+
+TEST_F(LifecycleTest, DeactivatingAndReactivatingAHierarchy) {
+    SceneObject& parent = SceneObject::Create("P");
+    SceneObject& child = SceneObject::Create("C");
+    child.transform().SetParent(&parent.transform());
+    child.AddComponent<Recorder>();
+    rt->Tick(0.01f);
+    Take();
+    parent.SetActive(false);
+    EXPECT_FALSE(child.activeInHierarchy());
+    EXPECT_TRUE(child.activeSelf());
+    EXPECT_EQ(Take(), (std::vector<std::string>{"C.OnDisable"}));
+    rt->Tick(0.01f);
+    EXPECT_TRUE(Take().empty());
+    parent.SetActive(true);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"C.OnEnable"}));
+}
+
+TEST_F(LifecycleTest, ComponentOnInactiveObjectAwakesWhenActivated) {
+    SceneObject& obj = SceneObject::Create("Late");
+    obj.SetActive(false);
+    obj.AddComponent<Recorder>();
+    EXPECT_TRUE(Take().empty());
+    obj.SetActive(true);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"Late.Awake", "Late.OnEnable"}));
+    rt->Tick(0.01f);
+    EXPECT_EQ(Take().front(), "Late.Start");
+}
+
+TEST_F(LifecycleTest, FixedStepsFollowGameTime) {
+    SceneObject::Create("F").AddComponent<Recorder>();
+    rt->Tick(0.01f);  // starts; no fixed step yet (0.01 < 0.02)
+    auto count = [&] {
+        auto seen = Take();
+        return std::count(seen.begin(), seen.end(), "F.FixedUpdate");
+    };
+    EXPECT_EQ(count(), 0);
+    rt->Tick(0.1f);  // 0.11 accumulated: five steps, 0.01 carried
+    EXPECT_EQ(count(), 5);
+    rt->Tick(0.01f);
+    EXPECT_EQ(count(), 1);
+    Time::SetFixedDeltaTime(0);
+    rt->Tick(1.0f);
+    EXPECT_EQ(count(), 0);  // zero step: none, and no endless loop
+}
+
+TEST_F(LifecycleTest, AnExceptionInANotificationIsLoggedAndTheLoopGoesOn) {
+    struct Thrower : Behaviour {
+        void Update() override { throw std::runtime_error("broken update"); }
+    };
+    SceneObject::Create("T").AddComponent<Thrower>();
+    SceneObject::Create("R").AddComponent<Recorder>();
+    rt->Tick(0.01f);
+    rt->Tick(0.01f);
+    EXPECT_EQ(capture->Lines(), (std::vector<std::string>{"error: broken update", "error: broken update"}));
+    auto seen = Take();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "R.Update"), 2);
+}
+
+TEST_F(LifecycleTest, InstantiateCopiesDeeplyAndRemapsInternalReferences) {
+    struct Linker : Behaviour {
+        Ref<SceneObject> other;
+        Ref<Recorder> recorder;
+        static void Fields(FieldList<Linker>& f) {
+            f("other", &Linker::other);
+            f("recorder", &Linker::recorder);
+        }
+    };
+    RegisterType<Linker, Behaviour>(TypeKind::Component, "Linker");
+    SceneObject& outside = SceneObject::Create("Outside");
+    SceneObject& root = SceneObject::Create("Root");
+    SceneObject& child = SceneObject::Create("Child");
+    child.transform().SetParent(&root.transform());
+    auto& rec = child.AddComponent<Recorder>();
+    rec.label = "orig";
+    auto& link = root.AddComponent<Linker>();
+    link.other = Ref<SceneObject>(&outside);
+    link.recorder = Ref<Recorder>(&rec);
+
+    SceneObject* copy = Instantiate(root, Vec3{1, 2, 3}, Quat::identity);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, &root);
+    auto* copyLink = copy->GetComponent<Linker>();
+    ASSERT_NE(copyLink, nullptr);
+    EXPECT_TRUE(copyLink->other == &outside);  // outside reference kept
+    ASSERT_TRUE(copyLink->recorder);
+    EXPECT_NE(copyLink->recorder.get(), &rec);  // inside reference remapped into the copy
+    EXPECT_EQ(&copyLink->recorder->sceneObject(), &copy->transform().GetChild(0).sceneObject());
+    EXPECT_EQ(copyLink->recorder->label, "orig");
+    EXPECT_EQ(copy->transform().position(), (Vec3{1, 2, 3}));
+}
+
+TEST_F(LifecycleTest, RefsCompareByIdentity) {
+    SceneObject& a = SceneObject::Create("a");
+    SceneObject& b = SceneObject::Create("b");
+    Ref<SceneObject> ra(&a), ra2(&a), rb(&b), none;
+    EXPECT_TRUE(ra == ra2);
+    EXPECT_FALSE(ra == rb);
+    EXPECT_TRUE(none == nullptr);
+    Ref<Object> asObject = ra;
+    EXPECT_TRUE(asObject == ra);
+    EXPECT_NE(a.GetInstanceID(), b.GetInstanceID());
+    EXPECT_EQ(rt->FindByInstanceID(a.GetInstanceID()), &a);
+}
+
+TEST_F(LifecycleTest, ComponentLookupsAcrossTheHierarchy) {
+    SceneObject& root = SceneObject::Create("root");
+    SceneObject& mid = SceneObject::Create("mid");
+    SceneObject& leaf = SceneObject::Create("leaf");
+    mid.transform().SetParent(&root.transform());
+    leaf.transform().SetParent(&mid.transform());
+    auto& onLeaf = leaf.AddComponent<Recorder>();
+    auto& onMid = mid.AddComponent<Recorder>();
+    EXPECT_EQ(root.GetComponentInChildren<Recorder>(), &onMid);  // depth first, parents before children
+    mid.SetActive(false);
+    EXPECT_EQ(root.GetComponentInChildren<Recorder>(), nullptr);
+    EXPECT_EQ(root.GetComponentInChildren<Recorder>(true), &onMid);
+    mid.SetActive(true);
+    EXPECT_EQ(leaf.GetComponentInParent<Recorder>(), &onLeaf);
+    EXPECT_EQ(root.GetComponentsInChildren<Recorder>().size(), 2u);
+    EXPECT_EQ(leaf.GetComponent("Recorder"), &onLeaf);
+    EXPECT_EQ(root.transform().Find("mid/leaf"), &leaf.transform());
+}
+
+TEST_F(LifecycleTest, SetParentKeepsOrResetsTheWorldPose) {
+    SceneObject& parent = SceneObject::Create("p");
+    parent.transform().localPosition = {10, 0, 0};
+    parent.transform().localRotation = Quat::Euler(0, 90, 0);
+    SceneObject& a = SceneObject::Create("a");
+    a.transform().localPosition = {0, 0, 5};
+    a.transform().SetParent(&parent.transform(), true);
+    EXPECT_TRUE(Vec3::Distance(a.transform().position(), {0, 0, 5}) < 1e-4f);
+    SceneObject& b = SceneObject::Create("b");
+    b.transform().localPosition = {0, 0, 5};
+    b.transform().SetParent(&parent.transform(), false);
+    EXPECT_TRUE(Vec3::Distance(b.transform().position(), {15, 0, 0}) < 1e-4f);  // +Z turned to +X
+}
+
+}  // namespace
+}  // namespace Loomwork::Platform
