@@ -1,0 +1,17 @@
+// The check contract: every check of a conditions list is an ICondition.
+#pragma once
+
+#include "core/action.hpp"
+
+namespace Loomwork::Core {
+
+// Callers always use the widest form; a check overrides the form it needs and
+// brings the others into scope (`using ICondition::Check;`).
+class ICondition : public Platform::Behaviour {
+public:
+    virtual bool Check() { return true; }
+    virtual bool Check(Ref<SceneObject> target) { return Check(); }
+    virtual bool Check(Ref<SceneObject> target, Parameters parameters) { return Check(target); }
+};
+
+}  // namespace Loomwork::Core

@@ -1,0 +1,68 @@
+// What a saving component offers the save system: a unique name, a plain
+// record of its state, and how to reset and reload it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/fields.hpp"
+#include "platform/type_info.hpp"
+
+namespace Loomwork::Persistence {
+
+// Base of every saved record. Records are plain registered records
+// (LOOMWORK_RECORD) deriving from this.
+class SaveRecord {
+public:
+    virtual ~SaveRecord() = default;
+};
+
+// The record type a component saves: how to write it as JSON (compact,
+// members in declaration order) and read it back.
+struct SaveDataType {
+    std::string name;            // full name, for messages
+    bool serializable = true;    // false: saving raises the non-serialisable error
+    std::function<nlohmann::ordered_json(const SaveRecord&)> write;
+    // Throws Platform::SceneFileError when the JSON has the wrong shape.
+    std::function<std::shared_ptr<SaveRecord>(const nlohmann::json&)> read;
+};
+
+// The type of a registered record T: written through its field list in record
+// form (vectors and colours as objects).
+template <class T>
+const SaveDataType& SaveDataTypeOf() {
+    static const SaveDataType type = [] {
+        SaveDataType t;
+        t.name = Platform::QualifiedTypeName(typeid(T));
+        t.serializable = Platform::TypeOf<T>().registered;
+        t.write = [](const SaveRecord& r) {
+            Platform::SaveContext ctx;
+            ctx.recordForm = true;
+            return Platform::SaveValue(static_cast<const T&>(r), ctx);
+        };
+        t.read = [](const nlohmann::json& j) -> std::shared_ptr<SaveRecord> {
+            auto record = std::make_shared<T>();
+            Platform::LoadContext ctx("record " + Platform::QualifiedTypeName(typeid(T)));
+            Platform::LoadValue(*record, j, ctx);
+            return record;
+        };
+        return t;
+    }();
+    return type;
+}
+
+class IGameSave {
+public:
+    virtual ~IGameSave() = default;
+    virtual std::string GetUniqueName() = 0;
+    virtual const SaveDataType& GetSaveDataType() = 0;
+    // Absent when there is nothing to store.
+    virtual std::shared_ptr<SaveRecord> GetSaveData() = 0;
+    virtual void ResetData() = 0;
+    virtual void OnLoad(std::shared_ptr<SaveRecord> generic) = 0;
+};
+
+}  // namespace Loomwork::Persistence

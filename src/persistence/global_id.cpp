@@ -1,0 +1,22 @@
+#include "persistence/global_id.hpp"
+
+#include "platform/random.hpp"
+#include "platform/register.hpp"
+
+namespace Loomwork::Persistence {
+
+const std::string& GlobalID::GetID() const {
+    static const std::string none;
+    return gid ? *gid : none;
+}
+
+void GlobalID::CreateGuid() {
+    if (gid && !gid->empty()) return;
+    gid = Platform::GuidD(Platform::Runtime::Require().random().NewGuid());
+}
+
+void GlobalID::Fields(Platform::FieldList<GlobalID>& f) { f("gid", &GlobalID::gid); }
+
+LOOMWORK_ABSTRACT(GlobalID, Platform::Behaviour);
+
+}  // namespace Loomwork::Persistence

@@ -1,0 +1,30 @@
+// A stable text id for components that save state on scene objects.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/scene_object.hpp"
+
+namespace Loomwork::Persistence {
+
+class GlobalID : public Platform::Behaviour {
+public:
+    // Assigned once and then kept, so the same object has the same id on every run.
+    std::optional<std::string> gid;
+
+    const std::string& GetID() const;
+    // Sets a new random id (36-character hyphenated form) when none is set.
+    void CreateGuid();
+    virtual void OnDestroyGID() {}
+
+    void Awake() override { CreateGuid(); }
+    void OnApplicationQuit() override { exitingApplication = true; }
+
+    static void Fields(Platform::FieldList<GlobalID>& f);
+
+protected:
+    bool exitingApplication = false;
+};
+
+}  // namespace Loomwork::Persistence
