@@ -2,6 +2,7 @@
 
 #include "platform/random.hpp"
 #include "platform/register.hpp"
+#include "platform/runtime.hpp"
 
 namespace Loomwork::Persistence {
 
