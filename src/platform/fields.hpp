@@ -57,8 +57,19 @@ public:
     private:
         LoadContext& ctx;
     };
-    Scope Member(std::string_view name) { return Scope(*this, "." + std::string(name)); }
-    Scope Index(size_t i) { return Scope(*this, "[" + std::to_string(i) + "]"); }
+    // Built by appending: g++ 12 misreads `"." + std::string(...)` once
+    // inlined and warns of an impossible overflow (-Wstringop-overflow).
+    Scope Member(std::string_view name) {
+        std::string segment(1, '.');
+        segment += name;
+        return Scope(*this, std::move(segment));
+    }
+    Scope Index(size_t i) {
+        std::string segment(1, '[');
+        segment += std::to_string(i);
+        segment += ']';
+        return Scope(*this, std::move(segment));
+    }
 
     [[noreturn]] void Fail(const std::string& what) const;
     [[noreturn]] void Expected(std::string_view what, const Json& got) const;

@@ -1,0 +1,55 @@
+// A data-asset field that holds either a shared stored asset ({"asset":
+// "path"}) or one written inline where it is used ({"type": "SOVariable",
+// ...fields}), owned by the asset that holds the field. The inline form lets a
+// database carry its small sub-assets in one file.
+#pragma once
+
+#include <memory>
+
+#include "platform/fields.hpp"
+#include "platform/resources.hpp"
+#include "platform/type_info.hpp"
+
+namespace Loomwork::Variables {
+
+// Builds the inline asset document `j` as a `expected` (or a type derived
+// from it), loading its fields through `ctx` so errors name the full path.
+std::unique_ptr<Platform::DataAsset> BuildInlineAsset(const Platform::Json& j, Platform::LoadContext& ctx,
+                                                      const Platform::TypeInfo& expected);
+Platform::OrderedJson SaveInlineAsset(const Platform::DataAsset& asset, Platform::SaveContext& ctx);
+
+template <class T>
+class AssetSlot {
+public:
+    AssetSlot() = default;
+    explicit AssetSlot(std::unique_ptr<T> inlineAsset) : owned(std::move(inlineAsset)) {}
+    explicit AssetSlot(T* storedAsset) : shared(storedAsset) {}
+
+    T* get() const { return owned ? owned.get() : shared.get(); }
+    T* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+
+    static void LoadField(AssetSlot& slot, const Platform::Json& j, Platform::LoadContext& ctx) {
+        slot.owned.reset();
+        slot.shared.Reset();
+        if (j.is_null()) return;
+        if (j.is_object() && j.contains("asset")) {
+            T* typed = dynamic_cast<T*>(ctx.Asset(j));
+            if (!typed) ctx.Expected("a stored asset of type " + Platform::TypeOf<T>().name, j);
+            slot.shared = Platform::Ref<T>(typed);
+            return;
+        }
+        std::unique_ptr<Platform::DataAsset> built = BuildInlineAsset(j, ctx, Platform::TypeOf<T>());
+        slot.owned.reset(static_cast<T*>(built.release()));
+    }
+    static Platform::OrderedJson SaveField(const AssetSlot& slot, Platform::SaveContext& ctx) {
+        if (slot.owned) return SaveInlineAsset(*slot.owned, ctx);
+        return ctx.Reference(slot.shared.get());
+    }
+
+private:
+    std::unique_ptr<T> owned;
+    Platform::Ref<T> shared;
+};
+
+}  // namespace Loomwork::Variables

@@ -1,0 +1,354 @@
+#include "variables/variable.hpp"
+
+#include "platform/random.hpp"
+#include "platform/register.hpp"
+#include "platform/runtime.hpp"
+
+namespace Loomwork::Variables {
+
+using Platform::Json;
+using Platform::LoadContext;
+using Platform::OrderedJson;
+using Platform::SaveContext;
+using Kind = AnyValue::Kind;
+
+namespace {
+
+[[noreturn]] void Reject(std::string_view owner, const char* wanted, const AnyValue& got) {
+    std::string message;
+    if (!owner.empty()) message = std::string(owner) + ": ";
+    throw InvalidTypeError(message + "expected " + wanted + ", got " + got.Describe());
+}
+
+// A value kind that must be given exactly (bools, colours, vectors).
+template <class T>
+T Exactly(const AnyValue& value, std::string_view owner, const char* wanted) {
+    if (const T* t = value.TryGet<T>()) return *t;
+    Reject(owner, wanted, value);
+}
+
+// A reference kind: the reference, or absent.
+template <class R>
+R ReferenceOrAbsent(const AnyValue& value, std::string_view owner, const char* wanted) {
+    if (value.IsAbsent()) return R();
+    if (const R* r = value.TryGet<R>()) return *r;
+    Reject(owner, wanted, value);
+}
+
+template <class T>
+OrderedJson SaveAsset(const Ref<T>& ref, SaveContext& ctx) {
+    const T* asset = ref.get();
+    if (!asset) return nullptr;
+    // Stored assets are written by resource path so they resolve after a restart.
+    if (!asset->resourcePath().empty()) return OrderedJson{{"asset", asset->resourcePath()}};
+    return ctx.Reference(asset);
+}
+
+template <class T>
+void LoadAsset(Ref<T>& ref, const Json& j, LoadContext& ctx, bool& unresolved, const char* wanted) {
+    if (j.is_object() && j.contains("asset")) {
+        Platform::Object* found = ctx.Asset(j);
+        if (!found) {
+            unresolved = true;
+            return;
+        }
+        T* typed = dynamic_cast<T*>(found);
+        if (!typed) ctx.Expected(wanted, j);
+        ref = Ref<T>(typed);
+        return;
+    }
+    Platform::FieldCodec<Ref<T>>::Load(ref, j, ctx);
+}
+
+}  // namespace
+
+// ---- String ----
+Text VariableTraits<DataType::String>::Default() { return nullptr; }
+Text VariableTraits<DataType::String>::Accept(const AnyValue& value, std::string_view owner) {
+    return ReferenceOrAbsent<Text>(value, owner, "text");
+}
+AnyValue VariableTraits<DataType::String>::ToAny(const Text& value) { return AnyValue(value); }
+OrderedJson VariableTraits<DataType::String>::Save(const Text& value, SaveContext& ctx) {
+    return Platform::SaveValue(value, ctx);
+}
+void VariableTraits<DataType::String>::Load(Text& value, const Json& j, LoadContext& ctx, bool&) {
+    Platform::LoadValue(value, j, ctx);
+}
+
+// ---- Number ----
+float VariableTraits<DataType::Number>::Default() { return 0; }
+float VariableTraits<DataType::Number>::Accept(const AnyValue& value, std::string_view owner) {
+    if (value.IsNumber()) return value.NumberAsFloat();
+    if (const bool* b = value.TryGet<bool>()) return *b ? 1.0f : 0.0f;
+    if (value.IsAbsent()) return 0;
+    if (value.kind() == Kind::Text) {
+        const std::string& text = **value.TryGet<Text>();
+        if (const std::optional<float> parsed = CurrentCulture().ParseFloat(text)) return *parsed;
+        throw ValueFormatError((owner.empty() ? std::string() : std::string(owner) + ": ") + "\"" + text +
+                               "\" is not a number");
+    }
+    Reject(owner, "a number, a bool or text", value);
+}
+AnyValue VariableTraits<DataType::Number>::ToAny(const float& value) { return AnyValue(value); }
+OrderedJson VariableTraits<DataType::Number>::Save(const float& value, SaveContext& ctx) {
+    return Platform::SaveValue(value, ctx);
+}
+void VariableTraits<DataType::Number>::Load(float& value, const Json& j, LoadContext& ctx, bool&) {
+    Platform::LoadValue(value, j, ctx);
+}
+
+// ---- Bool, Color, Vector2, Vector3: exactly that kind ----
+#define LOOMWORK_PLAIN_TRAITS_(Type, ValueType, Wanted)                                                      \
+    ValueType VariableTraits<DataType::Type>::Accept(const AnyValue& value, std::string_view owner) {        \
+        return Exactly<ValueType>(value, owner, Wanted);                                                     \
+    }                                                                                                        \
+    AnyValue VariableTraits<DataType::Type>::ToAny(const ValueType& value) { return AnyValue(value); }       \
+    OrderedJson VariableTraits<DataType::Type>::Save(const ValueType& value, SaveContext& ctx) {             \
+        return Platform::SaveValue(value, ctx);                                                              \
+    }                                                                                                        \
+    void VariableTraits<DataType::Type>::Load(ValueType& value, const Json& j, LoadContext& ctx, bool&) {    \
+        Platform::LoadValue(value, j, ctx);                                                                  \
+    }
+LOOMWORK_PLAIN_TRAITS_(Bool, bool, "a bool")
+LOOMWORK_PLAIN_TRAITS_(Color, ColorRGBA, "a colour")
+LOOMWORK_PLAIN_TRAITS_(Vector2, Vec2, "a Vector2")
+LOOMWORK_PLAIN_TRAITS_(Vector3, Vec3, "a Vector3")
+#undef LOOMWORK_PLAIN_TRAITS_
+bool VariableTraits<DataType::Bool>::Default() { return false; }
+ColorRGBA VariableTraits<DataType::Color>::Default() { return ColorRGBA::white; }
+Vec2 VariableTraits<DataType::Vector2>::Default() { return Vec2::zero; }
+Vec3 VariableTraits<DataType::Vector3>::Default() { return Vec3::zero; }
+
+// ---- Texture2D, Sprite: asset references ----
+#define LOOMWORK_ASSET_TRAITS_(Type, RefType, Wanted)                                                        \
+    RefType VariableTraits<DataType::Type>::Default() { return RefType(); }                                  \
+    RefType VariableTraits<DataType::Type>::Accept(const AnyValue& value, std::string_view owner) {          \
+        return ReferenceOrAbsent<RefType>(value, owner, Wanted);                                             \
+    }                                                                                                        \
+    AnyValue VariableTraits<DataType::Type>::ToAny(const RefType& value) { return AnyValue(value); }         \
+    OrderedJson VariableTraits<DataType::Type>::Save(const RefType& value, SaveContext& ctx) {               \
+        return SaveAsset(value, ctx);                                                                        \
+    }                                                                                                        \
+    void VariableTraits<DataType::Type>::Load(RefType& value, const Json& j, LoadContext& ctx, bool& unresolved) { \
+        LoadAsset(value, j, ctx, unresolved, Wanted);                                                        \
+    }
+LOOMWORK_ASSET_TRAITS_(Texture2D, TextureRef, "a texture")
+LOOMWORK_ASSET_TRAITS_(Sprite, SpriteRef, "a sprite")
+#undef LOOMWORK_ASSET_TRAITS_
+
+// ---- GameObject ----
+ObjectRef VariableTraits<DataType::GameObject>::Default() { return ObjectRef(); }
+ObjectRef VariableTraits<DataType::GameObject>::Accept(const AnyValue& value, std::string_view owner) {
+    return ReferenceOrAbsent<ObjectRef>(value, owner, "a scene object");
+}
+AnyValue VariableTraits<DataType::GameObject>::ToAny(const ObjectRef& value) { return AnyValue(value); }
+OrderedJson VariableTraits<DataType::GameObject>::Save(const ObjectRef& value, SaveContext& ctx) {
+    // Records get null (objects do not outlive a run); scene dumps and copies
+    // get the reference form of their context.
+    return Platform::SaveValue(value, ctx);
+}
+void VariableTraits<DataType::GameObject>::Load(ObjectRef& value, const Json& j, LoadContext& ctx, bool&) {
+    Platform::LoadValue(value, j, ctx);
+}
+
+// ---- holders ----
+
+bool VariableBase::CanSaveType(DataType dataType) {
+    const auto t = static_cast<std::int32_t>(dataType);
+    return t >= static_cast<std::int32_t>(DataType::String) && t <= static_cast<std::int32_t>(DataType::Sprite);
+}
+
+template <DataType D>
+void VariableHolder<D>::LoadField(VariableHolder& holder, const Json& j, LoadContext& ctx) {
+    if (!j.is_object()) ctx.Expected(std::string("a holder {\"value\": ...} (") + Traits::NAME + ")", j);
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        auto scope = ctx.Member(it.key());
+        if (it.key() != "value") ctx.Fail("unknown field of a variable holder (only \"value\")");
+        Traits::Load(holder.value, it.value(), ctx, holder.unresolved);
+    }
+}
+
+template <DataType D>
+OrderedJson VariableHolder<D>::SaveField(const VariableHolder& holder, SaveContext& ctx) {
+    OrderedJson o = OrderedJson::object();
+    o["value"] = Traits::Save(holder.value, ctx);
+    return o;
+}
+
+template class VariableHolder<DataType::String>;
+template class VariableHolder<DataType::Number>;
+template class VariableHolder<DataType::Bool>;
+template class VariableHolder<DataType::Color>;
+template class VariableHolder<DataType::Vector2>;
+template class VariableHolder<DataType::Vector3>;
+template class VariableHolder<DataType::Texture2D>;
+template class VariableHolder<DataType::Sprite>;
+template class VariableHolder<DataType::GameObject>;
+
+// ---- Variable ----
+
+template <class R, class F>
+R Variable::WithHolder(DataType dataType, R otherwise, F&& fn) {
+    switch (dataType) {
+        case DataType::String: return fn(varStr);
+        case DataType::Number: return fn(varNum);
+        case DataType::Bool: return fn(varBol);
+        case DataType::Color: return fn(varCol);
+        case DataType::Vector2: return fn(varVc2);
+        case DataType::Vector3: return fn(varVc3);
+        case DataType::Texture2D: return fn(varTxt);
+        case DataType::Sprite: return fn(varSpr);
+        case DataType::GameObject: return fn(varObj);
+        case DataType::Null: break;
+    }
+    return otherwise;
+}
+
+template <class R, class F>
+R Variable::WithHolder(DataType dataType, R otherwise, F&& fn) const {
+    return const_cast<Variable*>(this)->WithHolder(dataType, std::move(otherwise),
+                                                   [&](const auto& holder) { return fn(holder); });
+}
+
+Variable::Variable(const Variable& other)
+    : name(other.name),
+      save(other.save),
+      type(other.type),
+      varStr(other.varStr),
+      varNum(other.varNum),
+      varBol(other.varBol),
+      varCol(other.varCol),
+      varVc2(other.varVc2),
+      varVc3(other.varVc3),
+      varTxt(other.varTxt),
+      varSpr(other.varSpr),
+      varObj(other.varObj) {}
+
+Variable::Variable(std::string variableName, DataType dataType, const AnyValue& value, bool saveFlag)
+    : name(std::move(variableName)), type(dataType) {
+    Update(value);
+    save = saveFlag;
+}
+
+Variable Variable::Clone() const {
+    Variable copy(*this);
+    copy.tags = tags;
+    return copy;
+}
+
+AnyValue Variable::Get() const {
+    return WithHolder(type, AnyValue(), [](const auto& holder) {
+        using H = std::decay_t<decltype(holder)>;
+        return VariableTraits<H::GetDataType()>::ToAny(holder.Get());
+    });
+}
+
+void Variable::Update(const AnyValue& value) {
+    Set(type, value);
+}
+
+void Variable::Set(DataType newType, const AnyValue& value) {
+    WithHolder(newType, 0, [&](auto& holder) {
+        using H = std::decay_t<decltype(holder)>;
+        using Traits = VariableTraits<H::GetDataType()>;
+        holder.Set(Traits::Accept(value, name.empty() ? std::string_view("variable") : std::string_view(name)));
+        holder.unresolved = false;
+        return 0;
+    });
+    type = newType;
+}
+
+bool Variable::CanSave() const {
+    return WithHolder(type, false, [](const auto& holder) { return holder.CanSave(); });
+}
+
+bool Variable::HasUnresolvedValue() const {
+    return WithHolder(type, false, [](const auto& holder) { return holder.IsUnresolved(); });
+}
+
+const char* DataTypeName(DataType dataType) {
+    static constexpr const char* NAMES[] = {VariableBase::NAME, VariableStr::NAME, VariableNum::NAME, VariableBol::NAME,
+                                            VariableCol::NAME,  VariableVc2::NAME, VariableVc3::NAME, VariableTxt::NAME,
+                                            VariableSpr::NAME,  VariableObj::NAME};
+    const auto i = static_cast<std::int32_t>(dataType);
+    return i >= 0 && i < static_cast<std::int32_t>(std::size(NAMES)) ? NAMES[i] : VariableBase::NAME;
+}
+
+namespace {
+const char* const HOLDER_NAMES[] = {"varStr", "varNum", "varBol", "varCol", "varVc2",
+                                    "varVc3", "varTxt", "varSpr", "varObj"};
+
+DataType ReadDataType(const Json& j, LoadContext& ctx) {
+    const Platform::EnumTable& table = Platform::EnumTableOf<DataType>();
+    if (j.is_string()) {
+        if (const auto v = table.Value(j.get<std::string>())) return static_cast<DataType>(*v);
+    } else if (j.is_number_integer()) {
+        const auto v = j.get<std::int64_t>();
+        if (v >= 0 && v <= static_cast<std::int64_t>(DataType::GameObject)) return static_cast<DataType>(v);
+    }
+    ctx.Expected("a data type, one of " + table.MemberList() + ", or its number 0-9", j);
+}
+}  // namespace
+
+void Variable::LoadField(Variable& v, const Json& j, LoadContext& ctx) {
+    if (!j.is_object()) ctx.Expected("a variable object {\"name\", \"type\", ...}", j);
+    // The type first: a shorthand "value" is read into the holder it names.
+    if (j.contains("type")) {
+        auto scope = ctx.Member("type");
+        v.type = ReadDataType(j["type"], ctx);
+    }
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& key = it.key();
+        auto scope = ctx.Member(key);
+        if (key == "type") continue;
+        if (key == "name") {
+            Platform::LoadValue(v.name, it.value(), ctx);
+        } else if (key == "save") {
+            Platform::LoadValue(v.save, it.value(), ctx);
+        } else if (key == "tags") {
+            Platform::LoadValue(v.tags, it.value(), ctx);
+        } else if (key == "value") {
+            const bool loaded = v.WithHolder(v.type, false, [&](auto& holder) {
+                using H = std::decay_t<decltype(holder)>;
+                VariableTraits<H::GetDataType()>::Load(holder.value, it.value(), ctx, holder.unresolved);
+                return true;
+            });
+            if (!loaded) ctx.Fail("a variable of type Null holds no value; give it a \"type\"");
+        } else {
+            bool found = false;
+            for (size_t i = 0; i < std::size(HOLDER_NAMES) && !found; ++i) {
+                if (key != HOLDER_NAMES[i]) continue;
+                found = true;
+                v.WithHolder(static_cast<DataType>(i + 1), 0, [&](auto& holder) {
+                    std::decay_t<decltype(holder)>::LoadField(holder, it.value(), ctx);
+                    return 0;
+                });
+            }
+            if (!found) ctx.Fail("unknown field of Variable");
+        }
+    }
+}
+
+OrderedJson Variable::SaveField(const Variable& v, SaveContext& ctx) {
+    OrderedJson o = OrderedJson::object();
+    o["name"] = Platform::SaveValue(MakeText(v.name), ctx);
+    o["save"] = v.save;
+    o["type"] = static_cast<std::int32_t>(v.type);
+    o["tags"] = v.tags;
+    for (size_t i = 0; i < std::size(HOLDER_NAMES); ++i)
+        o[HOLDER_NAMES[i]] = v.WithHolder(static_cast<DataType>(i + 1), OrderedJson(), [&](const auto& holder) {
+            return std::decay_t<decltype(holder)>::SaveField(holder, ctx);
+        });
+    return o;
+}
+
+VariableAttribute::VariableAttribute() {
+    controlName.reserve(8);
+    Platform::Runtime* rt = Platform::Runtime::Current();
+    for (int i = 0; i < 8; ++i) {
+        const int pick = rt ? rt->random().Range(0, static_cast<int>(NAME_CHARACTERS.size())) : 0;
+        controlName += NAME_CHARACTERS[static_cast<size_t>(pick)];
+    }
+}
+
+}  // namespace Loomwork::Variables
