@@ -73,8 +73,11 @@ protected:
     // A list store of `type` with elements made from `values`.
     ListVariables& WithList(SceneObject& object, DataType type, const std::vector<AnyValue>& values) {
         std::vector<Variable> vars;
-        for (size_t i = 0; i < values.size(); ++i)
-            vars.emplace_back("e" + std::to_string(i), type, values[i], true);
+        for (size_t i = 0; i < values.size(); ++i) {
+            std::string name = "e";
+            name += std::to_string(i);
+            vars.emplace_back(std::move(name), type, values[i], true);
+        }
         ListVariables& list = AddStore<ListVariables>(object, std::move(vars));
         list.type = type;
         return list;
