@@ -30,7 +30,12 @@ const TypeInfo* EnsureComponentType(const std::type_info& cpp, TypeInfo& info, s
 // --- Component -----------------------------------------------------------------
 
 Component::Component() = default;
-Component::~Component() = default;
+// Unregistered here, while the object is still a Component: by the time
+// ~Object runs it is only an Object, and the runtime could not tell it to
+// drop the component from its per-frame lists.
+Component::~Component() {
+    if (Runtime* rt = Runtime::Current()) rt->UnregisterObject(*this);
+}
 
 Transform& Component::transform() const { return owner->transform(); }
 

@@ -250,7 +250,7 @@ TEST_F(ActionTest, MathFillsThePlaceholdersAndEvaluates) {
 }
 
 TEST_F(ActionTest, MathWritesNumbersInTheInvariantCulture) {
-    Start({.culture = "de-DE"});
+    rt->SetCulture(*Platform::Culture::Find("de-DE"));
     UseDatabase({Global("r", "Number", 2.5)});
     auto& math = Make<ActionVariableMath>();
     math.result = GlobalRef("r");
