@@ -27,10 +27,10 @@ VariableProperty GlobalRef(const char* name) {
     return p;
 }
 
-VariableProperty LocalRef(SceneObject& object, const char* name) {
+VariableProperty LocalRef(SceneObject& object, std::string name) {
     VariableProperty p(VariableProperty::GetVarType::LocalVariable);
     p.local.targetObject = ObjectRef(&object);
-    p.local.name = name;
+    p.local.name = std::move(name);
     return p;
 }
 
