@@ -57,19 +57,8 @@ public:
     private:
         LoadContext& ctx;
     };
-    // Built by appending: g++ 12 misreads `"." + std::string(...)` once
-    // inlined and warns of an impossible overflow (-Wstringop-overflow).
-    Scope Member(std::string_view name) {
-        std::string segment(1, '.');
-        segment += name;
-        return Scope(*this, std::move(segment));
-    }
-    Scope Index(size_t i) {
-        std::string segment(1, '[');
-        segment += std::to_string(i);
-        segment += ']';
-        return Scope(*this, std::move(segment));
-    }
+    Scope Member(std::string_view name) { return Scope(*this, Segment('.', name, "")); }
+    Scope Index(size_t i) { return Scope(*this, Segment('[', std::to_string(i), "]")); }
 
     [[noreturn]] void Fail(const std::string& what) const;
     [[noreturn]] void Expected(std::string_view what, const Json& got) const;
@@ -82,6 +71,14 @@ public:
     virtual Object* Asset(const Json& value);
 
 private:
+    // Appended piece by piece: g++ 12 misreports `"." + name` as an overflow.
+    static std::string Segment(char lead, std::string_view text, std::string_view tail) {
+        std::string s(1, lead);
+        s.append(text);
+        s.append(tail);
+        return s;
+    }
+
     std::string file;
     std::vector<std::string> path;
 };

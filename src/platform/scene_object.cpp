@@ -30,9 +30,8 @@ const TypeInfo* EnsureComponentType(const std::type_info& cpp, TypeInfo& info, s
 // --- Component -----------------------------------------------------------------
 
 Component::Component() = default;
-// Unregistered here, while the object is still a Component: by the time
-// ~Object runs it is only an Object, and the runtime could not tell it to
-// drop the component from its per-frame lists.
+// Leaves the runtime's lists here, while the object is still a Component:
+// ~Object runs too late for the runtime to recognise one.
 Component::~Component() {
     if (Runtime* rt = Runtime::Current()) rt->UnregisterObject(*this);
 }
