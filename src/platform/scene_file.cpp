@@ -271,11 +271,16 @@ public:
     std::unordered_map<const Object*, std::string> local;
 
     void Number(const SceneObject& root) {
+        const auto add = [&](const Object* o) {
+            std::string id = std::to_string(local.size() + 1);
+            id.insert(id.begin(), '#');
+            local.emplace(o, std::move(id));
+        };
         root.ForEachInHierarchy(
             [&](SceneObject& o) {
-                local[&o] = "#" + std::to_string(local.size() + 1);
+                add(&o);
                 for (const auto& c : o.Components())
-                    if (!dynamic_cast<Transform*>(c.get())) local[c.get()] = "#" + std::to_string(local.size() + 1);
+                    if (!dynamic_cast<Transform*>(c.get())) add(c.get());
             },
             true);
     }
