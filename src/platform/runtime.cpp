@@ -138,6 +138,7 @@ void Runtime::Tick(float dt) {
 
     inputState->NewFrame(timeState.frameCount);
     if (inputFeeder) Guard(nullptr, [&] { inputFeeder(*this); });
+    inputState->Sample(timeState.unscaledDeltaTime);
 
     RunFixedSteps();
     RunPerFrame<&TypeInfo::hasUpdate, &Component::Update>();

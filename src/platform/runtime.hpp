@@ -8,7 +8,9 @@
 //      notification follows, before any Start;
 //   3. Start for every enabled component that has not started yet (repeated
 //      until none is left, so components created by a Start also start);
-//   4. input sampling (the input feeder sets this frame's keys, touches, axes);
+//   4. input: the input state begins the frame (input queued since the last
+//      frame applies), the input feeder sets this frame's keys, touches and
+//      axes, and the state settles (touch phases, mouse movement, axes);
 //   5. fixed steps: game time accumulated at fixedDeltaTime (default 0.02 s;
 //      0 means no fixed steps), each running FixedUpdate then the fixed-step
 //      hooks (physics);
