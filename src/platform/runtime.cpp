@@ -221,6 +221,12 @@ Object* Runtime::FindByInstanceID(int32_t id) const {
     return it == objectsById.end() ? nullptr : it->second;
 }
 
+Object* Runtime::FindByFileId(std::string_view id) const {
+    for (Scene* scene : LiveScenes())
+        if (Object* found = scene->FindByFileId(id)) return found;
+    return nullptr;
+}
+
 bool Runtime::Inert(const SceneObject& object) const {
     return buildDepth > 0 || object.scene() == templates.get();
 }
@@ -584,6 +590,16 @@ void Runtime::MoveToSurviveLoad(SceneObject& object) {
     std::unique_ptr<SceneObject> owned = std::move(*it);
     from->roots.erase(it);
     owned->ForEachInHierarchy([&](SceneObject& o) { o.ownerScene = dontDestroyOnLoad.get(); });
+    // File ids of the moved objects move with them.
+    for (auto it = from->fileIds.begin(); it != from->fileIds.end();) {
+        const SceneObject* obj = SceneObjectOf(it->second.get());
+        if (obj && obj->scene() == dontDestroyOnLoad.get()) {
+            dontDestroyOnLoad->fileIds.insert(*it);
+            it = from->fileIds.erase(it);
+        } else {
+            ++it;
+        }
+    }
     dontDestroyOnLoad->roots.push_back(std::move(owned));
 }
 

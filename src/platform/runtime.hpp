@@ -156,6 +156,9 @@ public:
 
     // --- objects ----------------------------------------------------------------
     Object* FindByInstanceID(int32_t id) const;
+    // The object or component a loaded scene's file gave this id (scenes in
+    // load order, then the survive-load one); null when none lives.
+    Object* FindByFileId(std::string_view id) const;
     void RequestDestroy(Object& object);
     void MoveToSurviveLoad(SceneObject& object);
     SceneObject* Instantiate(const SceneObject& original, const Vec3* position, const Quat* rotation,

@@ -386,6 +386,11 @@ void SceneLoader::Build(const Json& document, const std::string& label, Scene& s
         while (scene.roots.size() > rootsBefore) scene.roots.pop_back();
         throw;
     }
+    // Ids of the scene's own objects and components stay findable; template ids do not.
+    for (const auto& [id, object] : ctx.ids) {
+        const SceneObject* owner = SceneObjectOf(object);
+        if (owner && owner->scene() == &scene) scene.fileIds[id] = Ref<Object>(object);
+    }
     Scene& store = rt.TemplateStore();
     for (auto& root : staging.roots) {
         root->ForEachInHierarchy([&](SceneObject& o) { o.ownerScene = &store; });
