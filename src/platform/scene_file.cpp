@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <unordered_map>
@@ -352,6 +353,25 @@ std::string SceneLoader::SceneName(const Json& document, const std::string& path
     if (document.is_object() && document.contains("name") && document["name"].is_string())
         return document["name"].get<std::string>();
     return std::filesystem::path(path).stem().string();
+}
+
+std::vector<std::string> SceneLoader::ObjectIds(const Json& document) {
+    std::vector<std::string> out;
+    const auto idOf = [&](const Json& j) {
+        if (j.is_object() && j.contains("id") && j["id"].is_string()) out.push_back(j["id"].get<std::string>());
+    };
+    std::function<void(const Json&)> visit = [&](const Json& objects) {
+        if (!objects.is_array()) return;
+        for (const Json& o : objects) {
+            idOf(o);
+            if (!o.is_object()) continue;
+            if (o.contains("components") && o["components"].is_array())
+                for (const Json& c : o["components"]) idOf(c);
+            if (o.contains("children")) visit(o["children"]);
+        }
+    };
+    if (document.is_object() && document.contains("objects")) visit(document["objects"]);
+    return out;
 }
 
 void SceneLoader::Build(const Json& document, const std::string& label, Scene& scene, Runtime& rt) {
