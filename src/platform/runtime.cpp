@@ -12,6 +12,7 @@
 #include "platform/register.hpp"
 #include "platform/resources.hpp"
 #include "platform/scene_file.hpp"
+#include "platform/trace.hpp"
 #include "platform/ui.hpp"
 
 namespace Loomwork::Platform {
@@ -504,6 +505,9 @@ void Runtime::UnloadSceneNow(Scene& scene, bool replacing) {
     }
     const Scene& unloaded = *owned;
     Guard(nullptr, [&] { sceneUnloaded.Invoke(unloaded); });
+    // Only scenes of the run; the placeholder scene a fresh runtime starts with is not one.
+    if (Trace::Enabled() && IsSceneRegistered(unloaded.name))
+        Trace::Emit("sceneUnloaded", OrderedJson{{"scene", unloaded.name}});
 }
 
 void Runtime::LoadSceneNow(const PendingSceneOp& op) {
@@ -546,6 +550,8 @@ void Runtime::LoadSceneNow(const PendingSceneOp& op) {
     }
     for (size_t i = 0; i < loadedScene.roots.size(); ++i) AwakeHierarchy(*loadedScene.roots[i]);
     Guard(nullptr, [&] { sceneLoaded.Invoke(loadedScene, op.mode); });
+    if (Trace::Enabled())
+        Trace::Emit("sceneLoaded", OrderedJson{{"scene", loadedScene.name}, {"mode", EnumName(op.mode)}});
 }
 
 Scene& Runtime::GetActiveScene() {

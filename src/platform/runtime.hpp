@@ -31,6 +31,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/enum_table.hpp"
 #include "platform/event_hook.hpp"
 #include "platform/log.hpp"
 #include "platform/routine.hpp"
@@ -49,6 +50,7 @@ class TraceWriter;
 class UIEventSystemState;
 
 enum class LoadSceneMode { Single = 0, Additive = 1 };
+LOOMWORK_ENUM(LoadSceneMode, Single, Additive)
 
 // A scene operation to wait for: `co_yield WaitUntil{[op] { return op->isDone; }}`.
 struct AsyncOperation {
