@@ -134,9 +134,12 @@ TEST_F(InputFileRun, EventsApplyAtTheirFrameOrAtTheFirstFrameStartingAtTheirTime
     EXPECT_EQ(Input::mousePosition(), (Vec3{5, 6, 0}));
     EXPECT_EQ(Input::acceleration(), (Vec3{0.1f, -0.9f, 0}));
 
-    ASSERT_EQ(trace->lines.size(), 3u);
-    EXPECT_EQ(trace->lines[0].dump(), R"({"frame":1,"time":0.04,"event":"input","events":[{"keyDown":"Space"}]})");
-    EXPECT_EQ(trace->lines[2].dump(),
+    std::vector<OrderedJson> inputs;
+    for (const OrderedJson& line : trace->lines)
+        if (line["event"] == "input") inputs.push_back(line);
+    ASSERT_EQ(inputs.size(), 3u);
+    EXPECT_EQ(inputs[0].dump(), R"({"frame":1,"time":0.04,"event":"input","events":[{"keyDown":"Space"}]})");
+    EXPECT_EQ(inputs[2].dump(),
               R"({"frame":5,"time":0.12,"event":"input","events":[{"phase":"Began","position":[40,60],"touch":2},{"mouse":[5,6]},{"axis":"Steer","value":-0.5},{"acceleration":[0.1,-0.9,0]}]})");
 }
 
