@@ -75,7 +75,7 @@ Runtime::~Runtime() {
     CURRENT = this;
     Quit();
     resourceStore.reset();
-    components.clear();
+    for (auto& list : frameLists) list.clear();
     startQueue.clear();
     if (outer == this) {
         ResetStatics();
@@ -142,9 +142,9 @@ void Runtime::Tick(float dt) {
     inputState->Sample(timeState.unscaledDeltaTime);
 
     RunFixedSteps();
-    RunPerFrame<&TypeInfo::hasUpdate, &Component::Update>();
+    RunPerFrame<UPDATE, &Component::Update>();
     scheduler.Tick();
-    RunPerFrame<&TypeInfo::hasLateUpdate, &Component::LateUpdate>();
+    RunPerFrame<LATE_UPDATE, &Component::LateUpdate>();
     RunDestroys();
     CompactLists();
     ++timeState.frameCount;
@@ -176,7 +176,7 @@ void Runtime::RunFixedSteps() {
         timeState.fixedAccumulator -= step;
         timeState.fixedTime += step;
         timeState.inFixedStep = true;
-        RunPerFrame<&TypeInfo::hasFixedUpdate, &Component::FixedUpdate>();
+        RunPerFrame<FIXED_UPDATE, &Component::FixedUpdate>();
         for (auto& hook : fixedStepHooks) Guard(nullptr, [&] { hook(step); });
         timeState.inFixedStep = false;
         ++steps;
@@ -186,12 +186,14 @@ void Runtime::RunFixedSteps() {
     if (steps == MAX_FIXED_STEPS_PER_FRAME) timeState.fixedAccumulator = 0;
 }
 
-template <bool(TypeInfo::*Has), void (Component::*Call)()>
+template <Runtime::FrameList List, void (Component::*Call)()>
 void Runtime::RunPerFrame() {
-    const size_t count = components.size();
+    // By index, and only over the components there were when the pass began:
+    // a notification may add components.
+    const size_t count = frameLists[List].size();
     for (size_t i = 0; i < count; ++i) {
-        Component* c = components[i];
-        if (!c || !c->started || !c->type || !(c->type->*Has) || !c->isActiveAndEnabled()) continue;
+        Component* c = frameLists[List][i];
+        if (!c || !c->started || !c->isActiveAndEnabled()) continue;
         Guard(c, [&] { (c->*Call)(); });
     }
 }
@@ -209,7 +211,11 @@ void Runtime::UnregisterObject(Object& object) {
     if (it != objectsById.end() && it->second == &object) objectsById.erase(it);
     if (auto* c = dynamic_cast<Component*>(&object)) {
         // Forget a component freed by any path (a scene unload, a rejected build).
-        if (c->listIndex < components.size() && components[c->listIndex] == c) components[c->listIndex] = nullptr;
+        for (int l = 0; l < FRAME_LISTS; ++l) {
+            std::vector<Component*>& list = frameLists[l];
+            const size_t slot = c->frameSlots[l];
+            if (slot < list.size() && list[slot] == c) list[slot] = nullptr;
+        }
         if (c->startQueued)
             for (Component*& slot : startQueue)
                 if (slot == c) slot = nullptr;
@@ -234,8 +240,13 @@ bool Runtime::Inert(const SceneObject& object) const {
 
 void Runtime::OnComponentAttached(Component& c) {
     c.sequence = nextSequence++;
-    c.listIndex = components.size();
-    components.push_back(&c);
+    const bool overrides[FRAME_LISTS] = {c.type && c.type->hasFixedUpdate, c.type && c.type->hasUpdate,
+                                         c.type && c.type->hasLateUpdate};
+    for (int l = 0; l < FRAME_LISTS; ++l) {
+        if (!overrides[l]) continue;
+        c.frameSlots[l] = frameLists[l].size();
+        frameLists[l].push_back(&c);
+    }
     SceneObject& owner = c.sceneObject();
     if (Inert(owner) || !owner.activeInHierarchy()) return;
     AwakeComponent(c);
@@ -388,8 +399,11 @@ void Runtime::Unlinked(Object& o) { o.Unlink(); }
 
 void Runtime::CompactLists() {
     if (!listsDirty) return;
-    std::erase(components, nullptr);
-    for (size_t i = 0; i < components.size(); ++i) components[i]->listIndex = i;
+    for (int l = 0; l < FRAME_LISTS; ++l) {
+        std::vector<Component*>& list = frameLists[l];
+        std::erase(list, nullptr);
+        for (size_t i = 0; i < list.size(); ++i) list[i]->frameSlots[l] = i;
+    }
     std::erase(startQueue, nullptr);
     listsDirty = false;
 }

@@ -216,7 +216,10 @@ private:
     void UnloadSceneNow(Scene& scene, bool replacing = false);
     void RunStarts();
     void RunFixedSteps();
-    template <bool (TypeInfo::*Has), void (Component::*Call)()>
+    // The per-frame notifications, each with the list of the components
+    // whose class overrides it.
+    enum FrameList { FIXED_UPDATE, UPDATE, LATE_UPDATE, FRAME_LISTS };
+    template <FrameList List, void (Component::*Call)()>
     void RunPerFrame();
     void RunDestroys();
     void AwakeHierarchy(SceneObject& object);
@@ -262,7 +265,9 @@ private:
     std::unordered_map<int32_t, Object*> objectsById;
     int32_t nextInstanceId = 1;
     uint64_t nextSequence = 1;
-    std::vector<Component*> components;  // creation order; null once destroyed
+    // Components by the notification they override, in creation order; null
+    // once destroyed. Classes without it are never visited for it.
+    std::vector<Component*> frameLists[FRAME_LISTS];
     std::vector<Component*> startQueue;
     std::vector<Ref<Object>> destroyQueue;
     bool listsDirty = false;

@@ -71,7 +71,7 @@ private:
     SceneObject* owner = nullptr;
     const TypeInfo* type = nullptr;
     uint64_t sequence = 0;  // creation order, for deterministic update order
-    size_t listIndex = 0;   // slot in the runtime's component list
+    size_t frameSlots[3] = {};  // slots in the runtime's per-frame lists
     bool awoken = false;
     bool started = false;
     bool enabledNotified = false;  // OnEnable delivered and OnDisable not yet
