@@ -238,6 +238,7 @@ public:
             }
             Object* adapted = ref.request.adapt(target);
             if (!adapted) {
+                if (ref.request.mismatch) Fail(ref.request.mismatch(ref.id, *target));
                 const std::string& kind = target->GetTypeName();
                 if (dynamic_cast<SceneObject*>(target))
                     Fail("object \"" + ref.id + "\" has no component of type " + ref.request.typeName);

@@ -80,6 +80,15 @@ TEST(SceneFileErrors, NameTheFileThePathAndWhatWasExpected) {
          "active, position, rotation, scale, components, children)"},
         {"bad layer", Json{{"objects", {{{"layer", "Nowhere"}}}}},
          "level.json: objects[0].layer: expected a layer name or number 0..31, got \"Nowhere\""},
+        {"listener target without the operation",
+         WithComponents({{{"type", "Probe"}, {"id", "p"}},
+                         {{"type", "Button"}, {"onClick", {{{"target", {{"ref", "a"}}}, {"method", "Execute"}}}}}}),
+         "level.json: objects[0].components[1].onClick[0].target: object \"a\" has no component with the operation "
+         "\"Execute\""},
+        {"listener component without the operation",
+         WithComponents({{{"type", "Probe"}, {"id", "p"}},
+                         {{"type", "Button"}, {"onClick", {{{"target", {{"ref", "p"}}}, {"method", "Press"}}}}}}),
+         "level.json: objects[0].components[1].onClick[0].target: \"p\" is a Probe, which has no operation \"Press\""},
         {"dangling template", WithComponents({{{"type", "Probe"}, {"other", {{"template", "t"}}}}}),
          "level.json: objects[0].components[0].other: no template with id \"t\""},
     };
