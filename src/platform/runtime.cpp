@@ -209,18 +209,18 @@ int32_t Runtime::RegisterObject(Object& object) {
 void Runtime::UnregisterObject(Object& object) {
     auto it = objectsById.find(object.GetInstanceID());
     if (it != objectsById.end() && it->second == &object) objectsById.erase(it);
-    if (auto* c = dynamic_cast<Component*>(&object)) {
-        // Forget a component freed by any path (a scene unload, a rejected build).
-        for (int l = 0; l < FRAME_LISTS; ++l) {
-            std::vector<Component*>& list = frameLists[l];
-            const size_t slot = c->frameSlots[l];
-            if (slot < list.size() && list[slot] == c) list[slot] = nullptr;
-        }
-        if (c->startQueued)
-            for (Component*& slot : startQueue)
-                if (slot == c) slot = nullptr;
-        listsDirty = true;
+}
+
+void Runtime::ForgetComponent(Component& c) {
+    for (int l = 0; l < FRAME_LISTS; ++l) {
+        std::vector<Component*>& list = frameLists[l];
+        const size_t slot = c.frameSlots[l];
+        if (slot < list.size() && list[slot] == &c) list[slot] = nullptr;
     }
+    if (c.startQueued)
+        for (Component*& slot : startQueue)
+            if (slot == &c) slot = nullptr;
+    listsDirty = true;
 }
 
 Object* Runtime::FindByInstanceID(int32_t id) const {

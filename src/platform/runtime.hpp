@@ -169,6 +169,10 @@ public:
     // Called by the scene model.
     int32_t RegisterObject(Object& object);
     void UnregisterObject(Object& object);
+    // A component being freed, by any path (destroy, scene unload, a rejected
+    // build), leaves the loop's lists. Called by ~Component, while the object
+    // is still a Component (~Object could no longer tell).
+    void ForgetComponent(Component& component);
     void OnComponentAttached(Component& component);
     void OnActiveChanged(SceneObject& object);
     void OnBehaviourEnabledChanged(Component& component);
