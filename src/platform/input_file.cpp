@@ -32,7 +32,7 @@ int LoadIntIn(const Json& j, LoadContext& ctx, int min, int max, const char* exp
 }
 
 float LoadFinite(const Json& j, LoadContext& ctx) {
-    if (!j.is_number() || !std::isfinite(j.get<double>())) ctx.Expected("a number", j);
+    if (!j.is_number() || !std::isfinite(j.get<float>())) ctx.Expected("a number", j);
     return j.get<float>();
 }
 
@@ -41,6 +41,17 @@ T LoadAs(const Json& j, LoadContext& ctx) {
     T value{};
     LoadValue(value, j, ctx);
     return value;
+}
+
+bool Finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Positions and readings: the NaN and Infinity texts scene files allow make no input.
+template <class V>
+V LoadFiniteVector(const Json& j, LoadContext& ctx) {
+    const V v = LoadAs<V>(j, ctx);
+    if (!Finite(v)) ctx.Expected("finite numbers", j);
+    return v;
 }
 
 std::string LoadId(const Json& j, LoadContext& ctx) {
@@ -99,7 +110,7 @@ const std::vector<EventKind>& Kinds() {
         {"mouse", {},
          [](const Json& e, LoadContext& ctx) -> Apply {
              auto scope = ctx.Member("mouse");
-             const Vec2 position = LoadAs<Vec2>(e["mouse"], ctx);
+             const Vec2 position = LoadFiniteVector<Vec2>(e["mouse"], ctx);
              return [position](Runtime& rt, const std::string&) { rt.input().SetMousePosition(position); };
          }},
         {"mouseDown", {},
@@ -117,7 +128,7 @@ const std::vector<EventKind>& Kinds() {
         {"scroll", {},
          [](const Json& e, LoadContext& ctx) -> Apply {
              auto scope = ctx.Member("scroll");
-             const Vec2 delta = LoadAs<Vec2>(e["scroll"], ctx);
+             const Vec2 delta = LoadFiniteVector<Vec2>(e["scroll"], ctx);
              return [delta](Runtime& rt, const std::string&) { rt.input().AddScroll(delta); };
          }},
         {"touch", {"phase", "position", "tapCount"},
@@ -130,7 +141,7 @@ const std::vector<EventKind>& Kinds() {
              const TouchPhase phase =
                  Required(e, "phase", "touch", ctx, [&](const Json& j) { return LoadMember<TouchPhase>(j, ctx); });
              const Vec2 position =
-                 Required(e, "position", "touch", ctx, [&](const Json& j) { return LoadAs<Vec2>(j, ctx); });
+                 Required(e, "position", "touch", ctx, [&](const Json& j) { return LoadFiniteVector<Vec2>(j, ctx); });
              int taps = 1;
              if (e.contains("tapCount")) {
                  auto scope = ctx.Member("tapCount");
@@ -153,7 +164,7 @@ const std::vector<EventKind>& Kinds() {
         {"acceleration", {},
          [](const Json& e, LoadContext& ctx) -> Apply {
              auto scope = ctx.Member("acceleration");
-             const Vec3 a = LoadAs<Vec3>(e["acceleration"], ctx);
+             const Vec3 a = LoadFiniteVector<Vec3>(e["acceleration"], ctx);
              return [a](Runtime& rt, const std::string&) { rt.input().SetAcceleration(a); };
          }},
         {"device", {},
