@@ -212,7 +212,8 @@ int Run(const RunFlags& flags) {
     std::optional<InputTimeline> timeline;
     if (flags.input) {
         std::error_code ec;
-        if (!fs::is_regular_file(*flags.input, ec)) throw CommandError("--input: " + *flags.input + ": no such file");
+        if (!fs::exists(*flags.input, ec)) throw CommandError("--input: " + *flags.input + ": no such file");
+        if (!fs::is_regular_file(*flags.input, ec)) throw CommandError("--input: " + *flags.input + ": not a file");
         timeline = InputTimeline::Load(*flags.input);
         CheckClicks(*timeline, set);
     }
