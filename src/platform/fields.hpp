@@ -33,6 +33,8 @@ struct RefRequest {
     bool componentType = false;  // inline components allowed
     std::function<Object*(Object*)> adapt;
     std::function<void(Object*)> assign;
+    // Optional: the message when the id names something `adapt` refuses.
+    std::function<std::string(const std::string& id, const Object& found)> mismatch;
 };
 
 // State of one load: the file, the JSON path (for messages) and, supplied by
