@@ -281,6 +281,22 @@ TEST_F(RecordTest, ARejectedStoredElementIsSkippedAndLogged) {
                                            ": stored element 1 skipped: list on \"L\": expected a colour, got number 3"));
 }
 
+TEST_F(RecordTest, AListenerAddingWhileTheListEmptiesCannotKeepTheLoadGoing) {
+    SceneObject& object = SceneObject::Create("L");
+    ListVariables& list = WithList(object, DataType::Number, {1, 2, 3});
+    int added = 0;
+    VariablesManager::events.StartListenListRmv(
+        [&](std::int32_t, const AnyValue&, const AnyValue&) {
+            if (added++ < 50) list.Push(0, 0);
+        },
+        &object);
+    VariablesContainer stored;
+    stored.variables.emplace_back("x", DataType::Number, 7.0f, true);
+    list.OnLoad(RoundTrip(stored));
+    EXPECT_EQ(added, 3);  // one remove per element the list had
+    EXPECT_EQ(list.Count(), 4);
+}
+
 TEST_F(RecordTest, AListThatDoesNotSaveIgnoresRecords) {
     SceneObject& object = SceneObject::Create("L");
     ListVariables& list = WithList(object, DataType::Number, {1});
