@@ -18,7 +18,7 @@ void DatabaseVariables::Fields(Platform::FieldList<DatabaseVariables>& f) {
 DatabaseVariables* DatabaseVariables::Load() { return Peers::LoadDatabase(); }
 
 Variable* GlobalVariablesManager::Get(std::string_view name) {
-    RequireInit(false);
+    if (!variables) RequireInit(false);
     return variables->Find(name);
 }
 

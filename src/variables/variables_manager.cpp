@@ -19,9 +19,9 @@ Variable* FindGlobal(std::string_view name) {
 
 ListVariables* ListOf(SceneObject* target) { return target ? target->GetComponent<ListVariables>() : nullptr; }
 
+// Callers test Trace::Enabled() first, so no value is read when not tracing.
 void TraceChange(const char* kind, std::string_view name, const SceneObject* object, const AnyValue& value,
                  const char* change = nullptr, std::int32_t index = 0) {
-    if (!Platform::Trace::Enabled()) return;
     Platform::OrderedJson fields = Platform::OrderedJson::object();
     fields["kind"] = kind;
     if (!name.empty()) fields["name"] = name;
@@ -125,24 +125,23 @@ void VariablesManager::ListClear(ListVariables* list) {
 }
 
 void VariablesManager::NotifyGlobalChanged(const Variable& variable) {
-    // Copied: a listener may rebuild the store the variable lives in.
-    const std::string name = variable.name;
-    TraceChange("global", name, nullptr, variable.Get());
-    events.OnChangeGlobal(name);
+    if (Platform::Trace::Enabled()) TraceChange("global", variable.name, nullptr, variable.Get());
+    // The event copies the name before any listener runs (one may rebuild the store).
+    events.OnChangeGlobal(variable.name);
 }
 
 void VariablesManager::NotifyLocalChanged(SceneObject* target, std::string_view name, const Variable& variable) {
-    TraceChange("local", name, target, variable.Get());
+    if (Platform::Trace::Enabled()) TraceChange("local", name, target, variable.Get());
     events.OnChangeLocal(target, name);
 }
 
 void VariablesManager::NotifyListAdded(ListVariables& list, std::int32_t index, const AnyValue& value) {
-    TraceChange("list", {}, &list.sceneObject(), value, "add", index);
+    if (Platform::Trace::Enabled()) TraceChange("list", {}, &list.sceneObject(), value, "add", index);
     events.OnListAdd(&list.sceneObject(), index, value);
 }
 
 void VariablesManager::NotifyListRemoved(ListVariables& list, std::int32_t index, const AnyValue& value) {
-    TraceChange("list", {}, &list.sceneObject(), value, "remove", index);
+    if (Platform::Trace::Enabled()) TraceChange("list", {}, &list.sceneObject(), value, "remove", index);
     events.OnListRemove(&list.sceneObject(), index, value);
 }
 
