@@ -205,14 +205,16 @@ int32_t Runtime::RegisterObject(Object& object) {
 void Runtime::UnregisterObject(Object& object) {
     auto it = objectsById.find(object.GetInstanceID());
     if (it != objectsById.end() && it->second == &object) objectsById.erase(it);
-    if (auto* c = dynamic_cast<Component*>(&object)) {
-        // Forget a component freed by any path (a scene unload, a rejected build).
-        if (c->listIndex < components.size() && components[c->listIndex] == c) components[c->listIndex] = nullptr;
-        if (c->startQueued)
-            for (Component*& slot : startQueue)
-                if (slot == c) slot = nullptr;
-        listsDirty = true;
-    }
+}
+
+void Runtime::UnregisterComponent(Component& c) {
+    // Forget a component freed by any path (a scene unload, a rejected build).
+    // Called from ~Component: by ~Object the object no longer is a Component.
+    if (c.listIndex < components.size() && components[c.listIndex] == &c) components[c.listIndex] = nullptr;
+    if (c.startQueued)
+        for (Component*& slot : startQueue)
+            if (slot == &c) slot = nullptr;
+    listsDirty = true;
 }
 
 Object* Runtime::FindByInstanceID(int32_t id) const {
@@ -481,6 +483,7 @@ void Runtime::RunSceneOps() {
 }
 
 void Runtime::UnloadSceneNow(Scene& scene, bool replacing) {
+    scene.unloading = true;
     UnloadObjects(scene);
     auto it = std::find_if(scenes.begin(), scenes.end(), [&](const auto& p) { return p.get() == &scene; });
     if (it == scenes.end()) return;

@@ -30,7 +30,9 @@ const TypeInfo* EnsureComponentType(const std::type_info& cpp, TypeInfo& info, s
 // --- Component -----------------------------------------------------------------
 
 Component::Component() = default;
-Component::~Component() = default;
+Component::~Component() {
+    if (Runtime* rt = Runtime::Current()) rt->UnregisterComponent(*this);
+}
 
 Transform& Component::transform() const { return owner->transform(); }
 

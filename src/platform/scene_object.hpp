@@ -219,6 +219,10 @@ public:
     int handle = 0;
 
     bool isLoaded() const { return loaded; }
+    // True while the scene's objects are being destroyed by its unload (or the
+    // single load that replaces it), so an OnDestroy can tell an unload from a
+    // gameplay destroy.
+    bool isUnloading() const { return unloading; }
     std::vector<SceneObject*> GetRootGameObjects() const;
     size_t rootCount() const { return roots.size(); }
 
@@ -229,6 +233,7 @@ private:
     friend class SceneLoader;
     std::vector<std::unique_ptr<SceneObject>> roots;
     bool loaded = false;
+    bool unloading = false;
 };
 
 // Object-level services, reading the current runtime.
