@@ -1,0 +1,15 @@
+#include "persistence/game_save.hpp"
+
+#include "platform/scene_file.hpp"
+
+namespace Loomwork::Persistence {
+
+std::string RecordText(const SaveDataType& type, const SaveRecord& record) {
+    return type.write(record).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::shared_ptr<SaveRecord> ParseRecord(const SaveDataType& type, const std::string& text, const std::string& label) {
+    return type.read(Platform::SceneLoader::Parse(text, label), label);
+}
+
+}  // namespace Loomwork::Persistence
