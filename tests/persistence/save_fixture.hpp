@@ -101,6 +101,12 @@ protected:
         return counter;
     }
 
+    // The JSON text of the record memorised under `name`; "" when none.
+    std::string MemorisedText(const std::string& name) {
+        const Core::RecordMap::Entry* e = Manager().data.Find(name);
+        return e && e->record ? Persistence::RecordText(*e->type, *e->record) : "";
+    }
+
     std::map<std::string, std::string> StoreContents() const {
         std::map<std::string, std::string> out;
         for (const std::string& key : store.KeysWithPrefix("")) out[key] = *store.GetString(key);
