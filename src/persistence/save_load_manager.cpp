@@ -256,7 +256,7 @@ void KeysData::Delete(IDataProvider& provider, int profile) const {
 // --- SaveTarget ----------------------------------------------------------------------
 
 SaveTarget::SaveTarget(IGameSave& gameSave)
-    : target(&gameSave), live(dynamic_cast<Platform::Object*>(&gameSave)) {}
+    : target(&gameSave), registeredName(gameSave.GetUniqueName()), live(dynamic_cast<Platform::Object*>(&gameSave)) {}
 
 IGameSave* SaveTarget::Live() const { return !final && live ? target : nullptr; }
 
@@ -366,10 +366,30 @@ void SaveLoadManager::OnCreate() {
         this);
 }
 
-SaveLoadManager::Storage* SaveLoadManager::EntryOf(const IGameSave& gameSave) {
-    for (Storage& entry : storage)
-        if (entry.target.Is(gameSave)) return &entry;
-    return nullptr;
+void SaveLoadManager::IndexEntries() {
+    if (!indexDirty && indexedCount == storage.size()) return;
+    nameIndex.clear();
+    for (size_t i = 0; i < storage.size(); ++i) nameIndex[storage[i].target.RegisteredName()] = i;
+    indexedCount = storage.size();
+    indexDirty = false;
+}
+
+SaveLoadManager::Storage* SaveLoadManager::FindEntry(const std::string& name) {
+    IndexEntries();
+    auto it = nameIndex.find(name);
+    if (it == nameIndex.end()) return nullptr;
+    Storage& entry = storage[it->second];
+    return entry.target.RegisteredName() == name ? &entry : nullptr;
+}
+
+SaveLoadManager::Storage* SaveLoadManager::EntryOf(IGameSave& gameSave) {
+    Storage* entry = FindEntry(gameSave.GetUniqueName());
+    return entry && entry->target.Is(gameSave) ? entry : nullptr;
+}
+
+void SaveLoadManager::EraseEntry(size_t index) {
+    storage.erase(storage.begin() + static_cast<std::ptrdiff_t>(index));
+    indexDirty = true;
 }
 
 void SaveLoadManager::Initialize(IGameSave* gameSave, int priority, bool limitOnLoad) {
@@ -379,21 +399,15 @@ void SaveLoadManager::Initialize(IGameSave* gameSave, int priority, bool limitOn
         return;
     }
     const std::string key = gameSave->GetUniqueName();
-    bool taken = false;
-    for (size_t i = storage.size(); i-- > 0;) {
-        Storage& entry = storage[i];
-        if (!entry.target.Present()) {
-            storage.erase(storage.begin() + static_cast<std::ptrdiff_t>(i));
-            continue;
-        }
-        if (entry.target.GetUniqueName() == key) {
-            entry.target = SaveTarget(*gameSave);
-            entry.priority = priority;
-            taken = true;
-            break;
-        }
+    if (Storage* entry = FindEntry(key)) {
+        entry->target = SaveTarget(*gameSave);
+        entry->priority = priority;
+    } else {
+        IndexEntries();
+        nameIndex[key] = storage.size();
+        storage.push_back(Storage{SaveTarget(*gameSave), priority});
+        indexedCount = storage.size();
     }
-    if (!taken) storage.push_back(Storage{SaveTarget(*gameSave), priority});
     if (limitOnLoad) return;
 
     const SaveTarget target(*gameSave);
@@ -448,7 +462,7 @@ void SaveLoadManager::SaveNow(int profile) {
             if (i >= storage.size()) continue;
             const SaveTarget target = storage[i].target;
             if (!target.Present()) {
-                storage.erase(storage.begin() + static_cast<std::ptrdiff_t>(i));
+                EraseEntry(i);
                 continue;
             }
             std::shared_ptr<SaveRecord> record = target.GetSaveData();
@@ -497,6 +511,7 @@ void SaveLoadManager::StartLoad(int profile, std::function<void()> callback) {
     DropDestroyedEntries();
     std::stable_sort(storage.begin(), storage.end(),
                      [](const Storage& a, const Storage& b) { return a.priority > b.priority; });
+    indexDirty = true;
     StartCoroutine(LoadRoutine(profile, std::move(callback)));
 }
 
@@ -520,7 +535,7 @@ Platform::Routine SaveLoadManager::LoadRoutine(int profile, std::function<void()
         if (i >= storage.size()) continue;
         const SaveTarget target = storage[i].target;
         if (!target.Present() || target.IsDestroyed()) {
-            storage.erase(storage.begin() + static_cast<std::ptrdiff_t>(i));
+            EraseEntry(i);
             continue;
         }
         Guarded(target.GetUniqueName(), [&] { target.ResetData(); });
@@ -568,6 +583,7 @@ void SaveLoadManager::Apply(const SaveTarget& target, std::shared_ptr<SaveRecord
 
 void SaveLoadManager::DropDestroyedEntries() {
     std::erase_if(storage, [](const Storage& e) { return !e.target.Present() || e.target.IsDestroyed(); });
+    indexDirty = true;
 }
 
 void SaveLoadManager::DeleteProfile(int profile) {

@@ -137,6 +137,8 @@ public:
     bool Present() const { return final.has_value() || static_cast<bool>(live); }
     bool IsDestroyed() const { return final.has_value(); }
     bool Is(const IGameSave& gameSave) const;
+    // The unique name the component had when it registered.
+    const std::string& RegisteredName() const { return registeredName; }
 
     std::string GetUniqueName() const;
     const SaveDataType& GetSaveDataType() const;
@@ -152,6 +154,7 @@ private:
     IGameSave* Live() const;
 
     IGameSave* target = nullptr;  // valid only while `live` is
+    std::string registeredName;
     Platform::Ref<Platform::Object> live;
     struct Final {
         std::string name;
@@ -227,7 +230,7 @@ public:
 
     void OnCreate() override;
 
-    // Registers a component. Another entry with the same unique name is taken
+    // Registers a component. An entry with the same unique name is taken
     // over. Unless `limitOnLoad`, a record memorised for the name is applied
     // at once, or else, once a profile has been loaded, the stored record.
     void Initialize(IGameSave* gameSave, int priority = static_cast<int>(Priority::Normal), bool limitOnLoad = false);
@@ -278,7 +281,16 @@ private:
     bool LoadItem(const SaveTarget& target, int profile);
     void Apply(const SaveTarget& target, std::shared_ptr<SaveRecord> record, const std::string& label);
     void DropDestroyedEntries();
-    Storage* EntryOf(const IGameSave& gameSave);
+    void EraseEntry(size_t index);
+    // The entry registered under `name`, through an index kept beside
+    // `storage` (rebuilt after entries move or go).
+    Storage* FindEntry(const std::string& name);
+    Storage* EntryOf(IGameSave& gameSave);
+    void IndexEntries();
+
+    std::unordered_map<std::string, size_t> nameIndex;
+    size_t indexedCount = 0;
+    bool indexDirty = true;
 
     SavesData saves;
     std::vector<Pending> pending;
