@@ -240,9 +240,16 @@ KeysData::Data KeysData::GetCurrentKeys(IDataProvider& provider, int profile, bo
 void KeysData::Update(IDataProvider& provider, int profile, const std::vector<std::string>& keys) const {
     Data current = GetCurrentKeys(provider, profile);
     std::unordered_set<std::string> listed(current.keys.begin(), current.keys.end());
+    bool added = false;
     for (const std::string& key : keys)
-        if (listed.insert(key).second) current.keys.push_back(key);
-    provider.SetString(KeyListKey(profile), TextOf(current));
+        if (listed.insert(key).second) {
+            current.keys.push_back(key);
+            added = true;
+        }
+    // Keys are only added: with none new the stored list is already right.
+    const std::string key = KeyListKey(profile);
+    if (!added && provider.HasKey(key)) return;
+    provider.SetString(key, TextOf(current));
 }
 
 void KeysData::Delete(IDataProvider& provider, int profile) const {
@@ -531,6 +538,9 @@ Platform::Routine SaveLoadManager::LoadRoutine(int profile, std::function<void()
     }
 
     size_t loaded = 0;
+    // One read transaction for all the records, rather than one per read.
+    std::unique_ptr<IDataProvider::Transaction> reading;
+    Guarded("load", [&] { reading = Provider().BeginTransaction(); });
     for (size_t i = storage.size(); i-- > 0;) {
         if (i >= storage.size()) continue;
         const SaveTarget target = storage[i].target;
@@ -541,6 +551,8 @@ Platform::Routine SaveLoadManager::LoadRoutine(int profile, std::function<void()
         Guarded(target.GetUniqueName(), [&] { target.ResetData(); });
         if (LoadItem(target, profile)) ++loaded;
     }
+    if (reading) Guarded("load", [&] { reading->Commit(); });
+    reading.reset();
 
     IsLoading = false;
     IsProfileLoaded = true;
