@@ -8,8 +8,13 @@ std::string RecordText(const SaveDataType& type, const SaveRecord& record) {
     return type.write(record).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-std::shared_ptr<SaveRecord> ParseRecord(const SaveDataType& type, const std::string& text, const std::string& label) {
-    return type.read(Platform::SceneLoader::Parse(text, label), label);
+std::shared_ptr<SaveRecord> ParseRecord(const SaveDataType& type, const std::string& text, const std::string& key) {
+    const Platform::Json j = Platform::SceneLoader::Parse(text, key);
+    try {
+        return type.read(j);
+    } catch (const Platform::SceneFileError& e) {
+        throw Platform::SceneFileError(key + ": " + e.what());
+    }
 }
 
 }  // namespace Loomwork::Persistence

@@ -28,9 +28,8 @@ struct SaveDataType {
     bool serializable = true;    // false: saving raises the non-serialisable error
     // Throws std::invalid_argument when the record is not of this type.
     std::function<nlohmann::ordered_json(const SaveRecord&)> write;
-    // Throws Platform::SceneFileError, prefixed with `label` (the store key),
-    // when the JSON has the wrong shape.
-    std::function<std::shared_ptr<SaveRecord>(const nlohmann::json&, const std::string& label)> read;
+    // Throws Platform::SceneFileError when the JSON has the wrong shape.
+    std::function<std::shared_ptr<SaveRecord>(const nlohmann::json&)> read;
 };
 
 // The type of a registered record T: written through its field list in record
@@ -50,9 +49,9 @@ const SaveDataType& SaveDataTypeOf() {
             ctx.recordForm = true;
             return Platform::SaveValue(*typed, ctx);
         };
-        t.read = [](const nlohmann::json& j, const std::string& label) -> std::shared_ptr<SaveRecord> {
+        t.read = [](const nlohmann::json& j) -> std::shared_ptr<SaveRecord> {
             auto record = std::make_shared<T>();
-            Platform::LoadContext ctx(label);
+            Platform::LoadContext ctx("record " + Platform::QualifiedTypeName(typeid(T)));
             Platform::LoadValue(*record, j, ctx);
             return record;
         };
@@ -64,9 +63,10 @@ const SaveDataType& SaveDataTypeOf() {
 // The compact JSON text of a record (invalid UTF-8 in texts is replaced, so
 // writing never fails on text content).
 std::string RecordText(const SaveDataType& type, const SaveRecord& record);
-// Parses a stored text into a record of `type`. Throws Platform::SceneFileError
-// naming `label` for text that is not JSON or has the wrong shape.
-std::shared_ptr<SaveRecord> ParseRecord(const SaveDataType& type, const std::string& text, const std::string& label);
+// Parses the text stored under `key` into a record of `type`. Throws
+// Platform::SceneFileError, its message starting with the key, for text that
+// is not JSON or has the wrong shape.
+std::shared_ptr<SaveRecord> ParseRecord(const SaveDataType& type, const std::string& text, const std::string& key);
 
 // Implemented by every component whose state is saved. A destroyed component
 // is never called again: the save system answers for it from the name and

@@ -379,9 +379,10 @@ TEST_F(SaveLoadManagerTest, CorruptStoredValuesCountAsMissing) {
     SavedCounter& counter = AddCounter("coins", 5);
     const std::pair<const char*, const char*> cases[] = {
         {"{\"value\":", "gamedata:01:coins: invalid JSON at line 1, column 10"},
-        {"{\"value\":\"five\"}", "gamedata:01:coins: value: expected an integer, got \"five\""},
-        {"[1,2]", "gamedata:01:coins: expected an object (CounterRecord), got [1,2]"},
-        {"{\"value\":1,\"extra\":2}", "gamedata:01:coins: extra: unknown field of CounterRecord"},
+        {"{\"value\":\"five\"}",
+         "gamedata:01:coins: record Loomwork.Testing.CounterRecord: value: expected an integer, got \"five\""},
+        {"[1,2]", "gamedata:01:coins: record Loomwork.Testing.CounterRecord: expected an object (CounterRecord), got [1,2]"},
+        {"{\"value\":1,\"extra\":2}", "gamedata:01:coins: record Loomwork.Testing.CounterRecord: extra: unknown field of CounterRecord"},
     };
     for (const auto& [text, message] : cases) {
         log->entries.clear();
