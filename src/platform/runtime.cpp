@@ -205,16 +205,14 @@ int32_t Runtime::RegisterObject(Object& object) {
 void Runtime::UnregisterObject(Object& object) {
     auto it = objectsById.find(object.GetInstanceID());
     if (it != objectsById.end() && it->second == &object) objectsById.erase(it);
-}
-
-void Runtime::UnregisterComponent(Component& c) {
-    // Forget a component freed by any path (a scene unload, a rejected build).
-    // Called from ~Component: by ~Object the object no longer is a Component.
-    if (c.listIndex < components.size() && components[c.listIndex] == &c) components[c.listIndex] = nullptr;
-    if (c.startQueued)
-        for (Component*& slot : startQueue)
-            if (slot == &c) slot = nullptr;
-    listsDirty = true;
+    if (auto* c = dynamic_cast<Component*>(&object)) {
+        // Forget a component freed by any path (a scene unload, a rejected build).
+        if (c->listIndex < components.size() && components[c->listIndex] == c) components[c->listIndex] = nullptr;
+        if (c->startQueued)
+            for (Component*& slot : startQueue)
+                if (slot == c) slot = nullptr;
+        listsDirty = true;
+    }
 }
 
 Object* Runtime::FindByInstanceID(int32_t id) const {

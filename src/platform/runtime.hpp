@@ -162,7 +162,6 @@ public:
     // Called by the scene model.
     int32_t RegisterObject(Object& object);
     void UnregisterObject(Object& object);
-    void UnregisterComponent(Component& component);
     void OnComponentAttached(Component& component);
     void OnActiveChanged(SceneObject& object);
     void OnBehaviourEnabledChanged(Component& component);
