@@ -218,6 +218,7 @@ struct Profile {
             SaveLoadManager::Instance()->Initialize(&v);
             variables.push_back(&v);
         }
+        rt.Tick(0.02f);
         SaveLoadManager::Instance()->Save(1);
         for (const std::string& key : store.KeysWithPrefix("gamedata:")) {
             rows.emplace_back(key, *store.GetString(key));
