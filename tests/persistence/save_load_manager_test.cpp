@@ -129,6 +129,9 @@ TEST_F(SaveLoadManagerTest, DatesAreWrittenAndReadInTheCurrentCulture) {
     const std::string date = Manager().GetProfileInfo(1)->date;
     EXPECT_EQ(date, Platform::Culture::Find("de-DE")->FormatDateTime(Platform::DateTime(2024, 5, 1, 10, 0, 0), "G"));
     EXPECT_EQ(SavesData::ParseDate(date), Platform::DateTime(2024, 5, 1, 10, 0, 0));
+    // A date the invariant culture wrote still reads back.
+    EXPECT_EQ(SavesData::ParseDate("05/01/2024 10:00:00"), Platform::DateTime(2024, 5, 1, 10, 0, 0));
+    EXPECT_EQ(SavesData::ParseDate("yesterday"), std::nullopt);
 }
 
 TEST_F(SaveLoadManagerTest, AMemorisedRecordWinsOverTheStoredOne) {
