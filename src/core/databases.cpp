@@ -25,25 +25,24 @@ std::string IDatabase::ResourcePathOf(const std::type_info& type) {
 IDatabase* IDatabase::Find(const std::type_info& type, bool onlyLoad, std::unique_ptr<IDatabase> (*make)()) {
     Resources& resources = Runtime::Require().resources();
     const std::string path = ResourcePathOf(type);
-    // Where the defaults live when the stored file at `path` cannot serve.
-    const std::string fallbackPath = path + ".defaults";
-    if (Platform::Object* held = resources.Load(fallbackPath)) return static_cast<IDatabase*>(held);
-
     std::string problem;
     try {
-        if (Platform::Object* stored = resources.Load(path)) {
-            // The shared instance must be exactly the wanted type.
-            if (typeid(*stored) == type) return static_cast<IDatabase*>(stored);
-            problem = path + ": expected a " + GetAssetFilename(type, false) + ", got a " +
-                      (stored->GetTypeName().empty() ? std::string("template") : stored->GetTypeName());
+        Platform::Object* stored = resources.Load(path);
+        if (!stored) {
+            if (onlyLoad) return nullptr;
+            return static_cast<IDatabase*>(resources.Add(path, make()));
         }
+        // The shared instance must be exactly the wanted type.
+        if (typeid(*stored) == type) return static_cast<IDatabase*>(stored);
+        problem = path + ": expected a " + GetAssetFilename(type, false) + ", got a " +
+                  (stored->GetTypeName().empty() ? std::string("template") : stored->GetTypeName());
     } catch (const std::exception& e) {
         problem = e.what();
     }
-    if (problem.empty()) {
-        if (onlyLoad) return nullptr;
-        return static_cast<IDatabase*>(resources.Add(path, make()));
-    }
+    // The stored file cannot serve: the defaults do, kept beside it so the
+    // problem is reported once.
+    const std::string fallbackPath = path + ".defaults";
+    if (Platform::Object* held = resources.Load(fallbackPath)) return static_cast<IDatabase*>(held);
     Platform::Log::Error(problem + "; using the defaults");
     return static_cast<IDatabase*>(resources.Add(fallbackPath, make()));
 }

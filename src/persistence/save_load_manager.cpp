@@ -422,7 +422,7 @@ void SaveLoadManager::Initialize(IGameSave* gameSave, int priority, bool limitOn
         Apply(target, memorised->record, key + " (memorised)");
         return;
     }
-    if (IsProfileLoaded) LoadItem(target, ActiveProfile);
+    if (IsProfileLoaded) LoadItem(Provider(), target, ActiveProfile);
 }
 
 void SaveLoadManager::OnDestroyIGameSave(IGameSave* gameSave) {
@@ -448,11 +448,15 @@ void SaveLoadManager::Save(int profile) {
 }
 
 void SaveLoadManager::SaveNow(int profile) {
-    saving = true;
+    // A load asked for by a save's listeners starts once the save is over.
     struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{saving};
+        SaveLoadManager& manager;
+        ~Done() {
+            manager.saving = false;
+            Guarded("after a save", [this] { manager.RunPending(); });
+        }
+    } done{*this};
+    saving = true;
 
     IDataProvider& provider = Provider();
     const SavesData before = saves;
@@ -499,7 +503,7 @@ void SaveLoadManager::SaveNow(int profile) {
 }
 
 void SaveLoadManager::Load(int profile, std::function<void()> callback) {
-    if (IsLoading) {
+    if (IsLoading || saving) {
         pending.push_back(Pending{true, profile, std::move(callback)});
         return;
     }
@@ -539,8 +543,9 @@ Platform::Routine SaveLoadManager::LoadRoutine(int profile, std::function<void()
 
     size_t loaded = 0;
     // One read transaction for all the records, rather than one per read.
+    IDataProvider& provider = Provider();
     std::unique_ptr<IDataProvider::Transaction> reading;
-    Guarded("load", [&] { reading = Provider().BeginTransaction(); });
+    Guarded("load", [&] { reading = provider.BeginTransaction(); });
     for (size_t i = storage.size(); i-- > 0;) {
         if (i >= storage.size()) continue;
         const SaveTarget target = storage[i].target;
@@ -549,7 +554,7 @@ Platform::Routine SaveLoadManager::LoadRoutine(int profile, std::function<void()
             continue;
         }
         Guarded(target.GetUniqueName(), [&] { target.ResetData(); });
-        if (LoadItem(target, profile)) ++loaded;
+        if (LoadItem(provider, target, profile)) ++loaded;
     }
     if (reading) Guarded("load", [&] { reading->Commit(); });
     reading.reset();
@@ -564,7 +569,7 @@ Platform::Routine SaveLoadManager::LoadRoutine(int profile, std::function<void()
 }
 
 void SaveLoadManager::RunPending() {
-    while (!pending.empty() && !IsLoading) {
+    while (!pending.empty() && !IsLoading && !saving) {
         Pending next = std::move(pending.front());
         pending.erase(pending.begin());
         if (next.load)
@@ -574,9 +579,9 @@ void SaveLoadManager::RunPending() {
     }
 }
 
-bool SaveLoadManager::LoadItem(const SaveTarget& target, int profile) {
+bool SaveLoadManager::LoadItem(IDataProvider& provider, const SaveTarget& target, int profile) {
     const std::string key = GetKeyName(profile, target.GetUniqueName());
-    const std::optional<std::string> text = ReadText(Provider(), key);
+    const std::optional<std::string> text = ReadText(provider, key);
     if (!text || text->empty()) return false;
     std::shared_ptr<SaveRecord> record;
     try {

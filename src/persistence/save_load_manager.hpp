@@ -239,14 +239,14 @@ public:
     // is memorised for a component of the same name that registers later.
     void OnDestroyIGameSave(IGameSave* gameSave);
 
-    // Writes every record into `profile` in one store transaction: if any
-    // part fails (and then throws), the store keeps the profile's previous
-    // state. Requested during a load, it runs when the load ends; requested
+    // Stamps the profile's date in the table, tells onSave, and writes every
+    // record into `profile`, all in one store transaction: if any part fails
+    // (and then throws), the store keeps the profile's previous state. Requested during a load, it runs when the load ends; requested
     // from inside a save, it is ignored with a warning.
     void Save(int profile);
     // Reloads the saved scenes (over frames), then resets every registered
     // component and applies its stored record; calls `callback`, then onLoad.
-    // Requested during a load, it starts when that load ends.
+    // Requested during a load or a save, it starts when that one ends.
     void Load(int profile, std::function<void()> callback = {});
     // Loads the profile saved last; with no profile nothing happens and
     // `callback` is not called.
@@ -278,7 +278,7 @@ private:
     void RunPending();
     // Reads and applies the stored record of one component; false when there
     // is none usable.
-    bool LoadItem(const SaveTarget& target, int profile);
+    bool LoadItem(IDataProvider& provider, const SaveTarget& target, int profile);
     void Apply(const SaveTarget& target, std::shared_ptr<SaveRecord> record, const std::string& label);
     void DropDestroyedEntries();
     void EraseEntry(size_t index);

@@ -230,6 +230,18 @@ TEST_F(SaveLoadManagerTest, ASaveFromInsideASaveIsIgnored) {
     EXPECT_EQ(Warnings(), std::vector<std::string>{"Save of profile 2 requested during a save is ignored"});
 }
 
+TEST_F(SaveLoadManagerTest, ALoadRequestedDuringASaveStartsWhenTheSaveEnds) {
+    DatabaseGeneral::Load()->saveScenes = false;
+    SavedCounter& counter = AddCounter("coins", 3);
+    bool loaded = false;
+    Manager().onSave.AddListener([&](int) { Manager().Load(1, [&] { loaded = true; }); });
+    Manager().Save(1);
+    EXPECT_EQ(store.GetString("gamedata:01:coins"), R"({"value":3})") << "the whole save was written first";
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(counter.resets, 1);
+    EXPECT_EQ(counter.value, 3);
+}
+
 TEST_F(SaveLoadManagerTest, DeletingAProfileRemovesItsKeysAndRewritesTheTable) {
     SavedCounter& counter = AddCounter("coins", 1);
     Manager().Save(1);
