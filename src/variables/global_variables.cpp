@@ -74,7 +74,7 @@ Variable* GlobalVariablesUtilities::Get(std::string_view name) {
 
 LOOMWORK_ASSET(SOVariable, Platform::DataAsset);
 LOOMWORK_ASSET(GlobalVariables, Platform::DataAsset);
-LOOMWORK_ASSET(DatabaseVariables, Platform::DataAsset);
+LOOMWORK_ASSET(DatabaseVariables, Core::IDatabase);
 LOOMWORK_COMPONENT(GlobalVariablesManager, Platform::Behaviour);
 
 }  // namespace Loomwork::Variables

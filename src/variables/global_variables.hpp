@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/databases.hpp"
 #include "core/singleton.hpp"
 #include "persistence/game_save.hpp"
 #include "platform/resources.hpp"
@@ -39,7 +40,7 @@ public:
 //    "variables": {"type": "GlobalVariables", "references": [
 //        {"type": "SOVariable", "variable": {"name": "score", "type": "Number", "value": 0}}]}}
 // (`tags` and `variables` may also name stored assets: {"asset": "path"}).
-class DatabaseVariables : public Platform::DataAsset {
+class DatabaseVariables : public Core::IDatabase {
 public:
     using Container = VariablesContainer;
 

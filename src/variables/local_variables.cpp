@@ -23,7 +23,7 @@ void LocalVariables::Start() {
 }
 
 void LocalVariables::OnDestroy() {
-    OnDestroyGID();
+    GlobalID::OnDestroy();
     if (!InPlay()) return;
     // Only this store's own entry: another live store may carry the same id.
     if (auto it = REGISTER.find(GetID()); it != REGISTER.end() && it->second == this) REGISTER.erase(it);

@@ -28,14 +28,14 @@ ListVariables* PlayerListVariables();
 ListVariables* CameraListVariables();
 
 // Registers a saving component with the save manager (priority 50, its
-// memorised or stored record applied at once).
+// memorised or stored record applied at once), creating the manager if need be.
 void RegisterSave(Persistence::IGameSave& save);
 // Hands a component being destroyed to the save manager, which memorises its
 // record; nothing while the save manager is exiting.
 void DestroyedSave(Persistence::IGameSave& save);
 
-// The shared database at "Loomwork/Databases/DatabaseVariables", or a default
-// one when there is none; and a fresh copy of it.
+// The shared database at "Loomwork/Databases/DatabaseVariables" (through the
+// database loader: a default one when none is stored), and a fresh copy of it.
 DatabaseVariables* LoadDatabase();
 std::unique_ptr<DatabaseVariables> LoadDatabaseCopy();
 
