@@ -1,5 +1,6 @@
 #include "core/igniters.hpp"
 
+#include "core/event_dispatch_manager.hpp"
 #include "core/trigger.hpp"
 #include "platform/camera.hpp"
 #include "platform/register.hpp"
@@ -28,10 +29,32 @@ void IgniterVisibility<WhenVisible>::LateUpdate() {
 template class IgniterVisibility<true>;
 template class IgniterVisibility<false>;
 
+void IgniterEventReceive::Start() {
+    EventDispatchManager* events = EventDispatchManager::Instance();
+    if (!events || subscribed) return;
+    subscribedName = eventName;
+    listener = events->Subscribe(subscribedName, [this](Ref<SceneObject> invoker) { OnReceive(invoker); }, this);
+    subscribed = true;
+}
+
+void IgniterEventReceive::OnReceive(Ref<SceneObject> invoker) { ExecuteTrigger(invoker); }
+
+void IgniterEventReceive::OnDestroy() {
+    // Never makes a manager just to leave it: without one there is nothing to
+    // leave, and none may be made while the application quits.
+    if (!subscribed || EventDispatchManager::IS_EXITING) return;
+    if (EventDispatchManager* events = EventDispatchManager::instance.get()) events->Unsubscribe(subscribedName, listener);
+}
+
+void IgniterEventReceive::Fields(Platform::FieldList<IgniterEventReceive>& f) {
+    f("eventName", &IgniterEventReceive::eventName);
+}
+
 LOOMWORK_COMPONENT(IgniterStart, Igniter);
 LOOMWORK_COMPONENT(IgniterOnEnable, Igniter);
 LOOMWORK_COMPONENT(IgniterOnDisable, Igniter);
 LOOMWORK_COMPONENT(IgniterVisible, Igniter);
 LOOMWORK_COMPONENT(IgniterInvisible, Igniter);
+LOOMWORK_COMPONENT(IgniterEventReceive, Igniter);
 
 }  // namespace Loomwork::Core

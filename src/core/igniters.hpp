@@ -2,7 +2,10 @@
 // becoming visible or invisible to the cameras.
 #pragma once
 
+#include <string>
+
 #include "core/igniter.hpp"
+#include "platform/event_hook.hpp"
 
 namespace Loomwork::Core {
 
@@ -40,5 +43,25 @@ private:
 
 class IgniterVisible final : public IgniterVisibility<true> {};
 class IgniterInvisible final : public IgniterVisibility<false> {};
+
+// Fires when the named event is dispatched, with the dispatch's invoker as
+// the target. It listens from its start (events dispatched earlier are not
+// delivered) until it is destroyed.
+class IgniterEventReceive final : public Igniter {
+public:
+    std::string eventName = "my-event";
+
+    void Start() override;
+    void OnDestroy() override;
+
+    static void Fields(Platform::FieldList<IgniterEventReceive>& f);
+
+private:
+    void OnReceive(Ref<SceneObject> invoker);
+
+    std::string subscribedName;
+    Platform::ListenerId listener = 0;
+    bool subscribed = false;
+};
 
 }  // namespace Loomwork::Core
