@@ -30,7 +30,11 @@ const TypeInfo* EnsureComponentType(const std::type_info& cpp, TypeInfo& info, s
 // --- Component -----------------------------------------------------------------
 
 Component::Component() = default;
-Component::~Component() = default;
+// Leaves the runtime's lists here, while the object is still a Component:
+// ~Object runs too late for the runtime to recognise one.
+Component::~Component() {
+    if (Runtime* rt = Runtime::Current()) rt->UnregisterObject(*this);
+}
 
 Transform& Component::transform() const { return owner->transform(); }
 
