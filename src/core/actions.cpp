@@ -34,23 +34,25 @@ int WrappingAdd(int i, int r) {
 
 // --- the run -------------------------------------------------------------------
 
-// The steps a run reads: the list's own array while the list lives, then the
-// array it handed over when it was freed, so running steps never see it dangle.
+// Shared by a list and its runs: the list while it lives (its destructor
+// clears the pointer), and the steps: the list's own array, then the array it
+// handed over when it was freed, so running steps never see it dangle.
 struct IActionsList::Steps {
+    IActionsList* list = nullptr;
     const std::vector<Ref<IAction>>* live = nullptr;
     std::vector<Ref<IAction>> kept;
 
     ActionSpan Get() const { return *live; }
 };
 
-// One run of a list. It holds only what outlives the list: a weak reference
-// to the list (whose shared fields it updates while the list lives), the
-// steps, the target, the callback and, once it outlives the starting call, its
-// own copy of the parameters.
+// One run of a list. It holds only what outlives the list: the block it
+// shares with the list (through which it updates the list's fields while the
+// list lives, and reads the steps), the target, the callback and, once it
+// outlives the starting call, its own copy of the parameters.
 class IActionsList::Run {
 public:
     Run(IActionsList& owner, Ref<SceneObject> target, Callback callback, Parameters parameters)
-        : list(&owner), steps(owner.steps), target(std::move(target)), callback(std::move(callback)),
+        : steps(owner.steps), target(std::move(target)), callback(std::move(callback)),
           borrowed(parameters) {}
 
     // Copies the parameters, for a run that outlives the call that started it.
@@ -60,7 +62,7 @@ public:
     }
 
     void Begin() {
-        if (IActionsList* owner = list.get()) {
+        if (IActionsList* owner = steps->list) {
             owner->cancelExecution = false;
             owner->isExecuting = true;
         }
@@ -68,57 +70,79 @@ public:
     }
 
     // Runs steps from the current index until one has to wait (its wrapper is
-    // returned) or the run has finished (null).
+    // returned) or the run has finished (null). The loop keeps its state in
+    // locals: a step's virtual call would otherwise force every member to be
+    // read again, and instant steps must cost little more than the call.
     std::shared_ptr<ActionCoroutine> Advance() {
+        const bool tracing = Platform::Trace::Enabled();
+        Steps& shared = *steps;
+        Parameters params = Params();
+        int i = index;
         for (;;) {
-            IActionsList* owner = list.get();
-            const ActionSpan all = steps->Get();
-            if (index >= static_cast<int>(all.size()) || (owner && owner->cancelExecution)) {
+            IActionsList* owner = shared.list;
+            const ActionSpan all = shared.Get();
+            if (i >= static_cast<int>(all.size()) || (owner && owner->cancelExecution)) {
+                index = i;
                 Finish();
                 return nullptr;
             }
-            IAction* step = all[static_cast<size_t>(index)].get();
+            IAction* step = all[static_cast<size_t>(i)].get();
             if (!step) {
-                ++index;
+                ++i;
                 continue;
             }
-            if (owner) owner->executingIndex = index;
-            stepType = &step->GetTypeName();
-            TraceStep("step-start");
+            if (owner) owner->executingIndex = i;
+            if (tracing) {
+                index = i;
+                TraceStep("step-start", step->GetTypeName());
+            }
 
             bool complete = false;
             try {
-                complete = step->InstantExecute(target, all, index, Params());
+                complete = step->InstantExecute(target, all, i, params);
             } catch (...) {
+                index = i;
                 Fail(std::current_exception(), step);
                 return nullptr;
             }
             if (complete) {
-                TraceStep("step-end");
-                ++index;  // an instant step always continues with the next one
+                if (tracing) TraceStep("step-end", step->GetTypeName());
+                ++i;  // an instant step always continues with the next one
                 continue;
             }
-
-            // The step's routine keeps its view of the parameters across
-            // frames, so from here on the run holds its own copy.
-            if (!owns) KeepParameters();
-            std::shared_ptr<ActionCoroutine> wrapper;
-            try {
-                wrapper = ActionCoroutine::Start(step->Execute(target, all, index, Params()));
-            } catch (...) {
-                Fail(std::current_exception(), step);
-                return nullptr;
-            }
-            if (IActionsList* o = list.get()) o->currentStep = wrapper;
+            index = i;
+            std::shared_ptr<ActionCoroutine> wrapper = StartWaiting(*step, all);
+            if (!wrapper) return nullptr;  // it failed: the run has finished
             if (wrapper->coroutine().IsRunning()) return wrapper;
+            // Ended before its first wait: read its jump and go on here.
             if (!AfterStep(*wrapper)) return nullptr;
+            params = Params();
+            i = index;
         }
+    }
+
+    // Starts the multi-frame step at `index` and returns its wrapper; null when
+    // starting it failed (the run has then finished).
+    std::shared_ptr<ActionCoroutine> StartWaiting(IAction& step, ActionSpan all) {
+        // The step's routine keeps its view of the parameters across frames,
+        // so from here on the run holds its own copy.
+        if (!owns) KeepParameters();
+        if (Platform::Trace::Enabled()) waitingType = &step.GetTypeName();
+        std::shared_ptr<ActionCoroutine> wrapper;
+        try {
+            wrapper = ActionCoroutine::Start(step.Execute(target, all, index, Params()));
+        } catch (...) {
+            Fail(std::current_exception(), &step);
+            return nullptr;
+        }
+        if (IActionsList* owner = steps->list) owner->currentStep = wrapper;
+        return wrapper;
     }
 
     // Reads the jump of a multi-frame step that has ended. False when the run
     // has finished.
     bool AfterStep(const ActionCoroutine& step) {
-        TraceStep("step-end");
+        if (Platform::Trace::Enabled()) TraceStep("step-end", waitingType ? *waitingType : std::string());
         if (step.error()) {
             Fail(step.error(), StepAt(index));
             return false;
@@ -149,7 +173,7 @@ private:
     }
 
     void Finish() {
-        if (IActionsList* owner = list.get()) {
+        if (IActionsList* owner = steps->list) {
             owner->executingIndex = -1;
             owner->isExecuting = false;
         }
@@ -158,31 +182,27 @@ private:
             callback();
         } catch (...) {
             Platform::Log::Error(Describe(std::current_exception()) + " (in the finish of the list on '" +
-                           ObjectName(list.get()) + "')",
-                       list.get());
+                           ObjectName(steps->list) + "')",
+                       steps->list);
         }
     }
 
     // An error inside a step ends the run normally: reported against the
     // step, then the finish, so no flag stays held.
     void Fail(const std::exception_ptr& error, IAction* step) {
-        IActionsList* owner = list.get();
+        IActionsList* owner = steps->list;
         std::string where = " (in step " + std::to_string(index);
-        if (stepType) where += ", " + *stepType;
+        if (step) where += ", " + step->GetTypeName();
         where += owner ? ", of the list on '" + owner->sceneObject().name + "')" : ", of a destroyed list)";
         const Platform::Object* context = step ? static_cast<const Platform::Object*>(step) : owner;
         Platform::Log::Error(Describe(error) + where, context);
         Finish();
     }
 
-    void TraceStep(const char* event) const {
-        if (!Platform::Trace::Enabled()) return;
-        Platform::Trace::Emit(event, {{"object", ObjectName(list.get())},
-                                      {"index", index},
-                                      {"step", stepType ? *stepType : std::string()}});
+    void TraceStep(const char* event, const std::string& stepType) const {
+        Platform::Trace::Emit(event, {{"object", ObjectName(steps->list)}, {"index", index}, {"step", stepType}});
     }
 
-    Ref<IActionsList> list;
     std::shared_ptr<Steps> steps;
     Ref<SceneObject> target;
     Callback callback;
@@ -190,14 +210,20 @@ private:
     std::vector<std::any> own;
     bool owns = false;
     int index = 0;
-    const std::string* stepType = nullptr;
+    // The type of the multi-frame step being waited on, while tracing (type
+    // names outlive objects).
+    const std::string* waitingType = nullptr;
 };
 
 // --- IActionsList ------------------------------------------------------------------
 
-IActionsList::IActionsList() : steps(std::make_shared<Steps>()) { steps->live = &actions; }
+IActionsList::IActionsList() : steps(std::make_shared<Steps>()) {
+    steps->list = this;
+    steps->live = &actions;
+}
 
 IActionsList::~IActionsList() {
+    steps->list = nullptr;
     steps->kept = std::move(actions);
     steps->live = &steps->kept;
 }

@@ -407,3 +407,26 @@ TEST_F(ActionsTest, TracesStepsWhenTracing) {
 
 }  // namespace
 }  // namespace Loomwork::Core::Testing
+
+namespace Loomwork::Core::Testing {
+namespace {
+
+// Multi-frame, but its routine ends inside the start: it waits on a routine
+// that has nothing to do.
+class AtOnceStep final : public IAction {
+public:
+    using IAction::Execute;
+    Routine Execute(Ref<SceneObject>, ActionSpan, int) override { co_yield Routine::Empty(); }
+};
+
+TEST_F(ActionsTest, ManyStepsEndingBeforeTheirFirstWaitRunWithinTheCall) {
+    Actions& a = MakeActions("L");
+    for (int i = 0; i < 50000; ++i) AddStep<AtOnceStep>(a);
+    AddRecord(a, "end");
+    a.Execute();
+    EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"end"}));
+    EXPECT_FALSE(a.actionsList->isExecuting);
+}
+
+}  // namespace
+}  // namespace Loomwork::Core::Testing
