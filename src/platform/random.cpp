@@ -63,10 +63,10 @@ float Random::Range(float min, float maxInclusive) {
 
 float Random::Value() { return static_cast<float>(NextUInt32() >> 8) / static_cast<float>(VALUE_STEPS); }
 
-glm::vec3 Random::InsideUnitSphere() {
+Vec3 Random::InsideUnitSphere() {
     // Rejection from the enclosing cube: accepts about half of the draws.
     while (true) {
-        const glm::vec3 p(Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f));
+        const Vec3 p{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};
         if (p.x * p.x + p.y * p.y + p.z * p.z <= 1.0f) return p;
     }
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include <glm/vec3.hpp>
+#include "platform/math.hpp"
 
 namespace Loomwork::Platform {
 
@@ -42,7 +42,7 @@ public:
     // Uniform in [0, 1], both ends included.
     float Value();
     // Uniform inside the ball of radius 1 (its surface included).
-    glm::vec3 InsideUnitSphere();
+    Vec3 InsideUnitSphere();
     // 16 random bytes with the version-4 and variant bits set.
     Guid NewGuid();
 

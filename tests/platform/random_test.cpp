@@ -88,7 +88,7 @@ TEST(Random, InsideUnitSphereStaysInsideAndSpreads) {
     Random random(3);
     std::set<float> xs;
     for (int i = 0; i < 1000; ++i) {
-        const glm::vec3 p = random.InsideUnitSphere();
+        const Vec3 p = random.InsideUnitSphere();
         ASSERT_LE(p.x * p.x + p.y * p.y + p.z * p.z, 1.0f);
         xs.insert(p.x);
     }
