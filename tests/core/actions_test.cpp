@@ -423,6 +423,7 @@ TEST_F(ActionsTest, ManyStepsEndingBeforeTheirFirstWaitRunWithinTheCall) {
     Actions& a = MakeActions("L");
     for (int i = 0; i < 50000; ++i) AddStep<AtOnceStep>(a);
     AddRecord(a, "end");
+    Frames(1);
     a.Execute();
     EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"end"}));
     EXPECT_FALSE(a.actionsList->isExecuting);
