@@ -96,6 +96,11 @@ void LoadPersistentCalls(std::vector<PersistentCall>& calls, const Json& j, Load
                     if (Resolve(*c, method, &self)) return c.get();
             return nullptr;
         };
+        request.mismatch = [method](const std::string& id, const Object& found) {
+            if (dynamic_cast<const SceneObject*>(&found))
+                return "object \"" + id + "\" has no component with the operation \"" + method + "\"";
+            return "\"" + id + "\" is a " + found.GetTypeName() + ", which has no operation \"" + method + "\"";
+        };
         request.assign = [&call](Object* o) { call.target = Ref<Object>(o); };
         ctx.Reference(item["target"], request);
     }

@@ -33,6 +33,8 @@ struct RefRequest {
     bool componentType = false;  // inline components allowed
     std::function<Object*(Object*)> adapt;
     std::function<void(Object*)> assign;
+    // Optional: the message when the id names something `adapt` refuses.
+    std::function<std::string(const std::string& id, const Object& found)> mismatch;
 };
 
 // State of one load: the file, the JSON path (for messages) and, supplied by
@@ -57,8 +59,8 @@ public:
     private:
         LoadContext& ctx;
     };
-    Scope Member(std::string_view name) { return Scope(*this, "." + std::string(name)); }
-    Scope Index(size_t i) { return Scope(*this, "[" + std::to_string(i) + "]"); }
+    Scope Member(std::string_view name) { return Scope(*this, Segment('.', name, "")); }
+    Scope Index(size_t i) { return Scope(*this, Segment('[', std::to_string(i), "]")); }
 
     [[noreturn]] void Fail(const std::string& what) const;
     [[noreturn]] void Expected(std::string_view what, const Json& got) const;
@@ -71,6 +73,14 @@ public:
     virtual Object* Asset(const Json& value);
 
 private:
+    // Appended piece by piece: g++ 12 misreports `"." + name` as an overflow.
+    static std::string Segment(char lead, std::string_view text, std::string_view tail) {
+        std::string s(1, lead);
+        s.append(text);
+        s.append(tail);
+        return s;
+    }
+
     std::string file;
     std::vector<std::string> path;
 };

@@ -13,30 +13,50 @@ namespace {
 // that end at once, handles already ended) is cut off here and resumed next
 // frame, so authoring mistakes cannot hang a frame.
 constexpr int MAX_IMMEDIATE_RESUMES = 100000;
+
+// The position of T among the alternatives of YieldValue.
+template <class T, size_t I = 0>
+constexpr size_t IndexOf() {
+    if constexpr (std::is_same_v<std::variant_alternative_t<I, YieldValue>, T>)
+        return I;
+    else
+        return IndexOf<T, I + 1>();
+}
 }  // namespace
 
 enum class WaitKind { Frame, Seconds, Realtime, Until, Handle };
 
 class RoutineState {
 public:
-    Routine root;
-    std::vector<Routine::Handle> stack;  // frames being run; stack[0] is the root's
-    Ref<Object> host;
-    const Object* hostKey = nullptr;
-    std::string hostName;
-
+    // What every frame's readiness test and resume read, kept together at the front.
+    Routine::Handle top;  // the frame being run: the innermost nested one, else the root
     WaitKind wait = WaitKind::Frame;
-    int64_t yieldFrame = 0;
-    double resumeAt = 0;
-    std::shared_ptr<RoutineState> awaited;
-    std::vector<std::weak_ptr<RoutineState>> waiters;
-
-    std::weak_ptr<RoutineState> self;
     bool running = true;
     bool executing = false;
     bool stopRequested = false;
+    int64_t yieldFrame = 0;
+    double resumeAt = 0;
 
-    explicit RoutineState(Routine r) : root(std::move(r)) {}
+    Routine::Handle root;  // owned; destroying it destroys the nested frames it owns
+    std::vector<Routine::Handle> nested;  // nested routines being run, innermost last
+    Ref<Object> host;
+    const Object* hostKey = nullptr;
+    std::shared_ptr<RoutineState> awaited;
+    std::vector<std::weak_ptr<RoutineState>> waiters;
+    std::weak_ptr<RoutineState> self;
+    std::string hostName;
+
+    void Push(Routine::Handle frame) {
+        nested.push_back(frame);
+        top = frame;
+    }
+    // False when the root itself has ended.
+    bool Pop() {
+        if (nested.empty()) return false;
+        nested.pop_back();
+        top = nested.empty() ? root : nested.back();
+        return true;
+    }
 };
 
 // --- Routine -----------------------------------------------------------------
@@ -106,7 +126,7 @@ void RoutineScheduler::SetClock(int64_t f, double t, double rt) {
 }
 
 RoutineHandle RoutineScheduler::Start(Object* host, Routine routine) {
-    auto state = std::make_shared<RoutineState>(std::move(routine));
+    auto state = std::make_shared<RoutineState>();
     state->host = Ref<Object>(host);
     state->hostKey = host;
     state->self = state;
@@ -114,18 +134,31 @@ RoutineHandle RoutineScheduler::Start(Object* host, Routine routine) {
         state->hostName = c->sceneObject().name;
     else if (host)
         state->hostName = host->name;
-    if (!state->root.Valid()) {
+    if (!routine.Valid()) {
         state->running = false;
         return RoutineHandle(state);
     }
-    state->stack.reserve(4);
-    state->stack.push_back(Routine::Handle::from_address(state->root.Release().address()));
-    // The frame is owned through `stack[0]` from here on; Finish destroys it.
+    // The frame is owned through `root` from here on; Finish destroys it.
+    state->root = state->top = Routine::Handle::from_address(routine.Release().address());
     running.push_back(state);
     if (host) byHost[host].push_back(state);
     Advance(*state);
     return RoutineHandle(state);
 }
+
+namespace {
+// Kept out of Advance, so the resume path stays small.
+[[gnu::cold, gnu::noinline]] void ReportError(const RoutineState& state, std::exception_ptr error) {
+    std::string what = "unknown error";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    Log::Error(what + " (in a routine on '" + state.hostName + "')", state.host.get());
+}
+}  // namespace
 
 void RoutineScheduler::Advance(RoutineState& state) {
     state.executing = true;
@@ -139,62 +172,55 @@ void RoutineScheduler::Advance(RoutineState& state) {
             break;
         }
         if (state.stopRequested) break;
-        Routine::Handle top = state.stack.back();
+        Routine::Handle top = state.top;
         Routine::promise_type& promise = top.promise();
         if (promise.Abandoned() || top.done()) {
-            if (state.stack.size() == 1) {
+            if (!state.Pop()) {
                 finished = true;
                 break;
             }
-            state.stack.pop_back();
             continue;
         }
         top.resume();
         if (promise.error) {
-            std::string what = "unknown error";
-            try {
-                std::rethrow_exception(promise.error);
-            } catch (const std::exception& e) {
-                what = e.what();
-            } catch (...) {
-            }
-            promise.error = nullptr;
-            Log::Error(what + " (in a routine on '" + state.hostName + "')", state.host.get());
+            ReportError(state, std::exchange(promise.error, nullptr));
             failed = true;
             break;
         }
         if (top.done()) {
-            if (state.stack.size() == 1) {
+            if (!state.Pop()) {
                 finished = true;
                 break;
             }
-            state.stack.pop_back();
             continue;
         }
         const YieldValue& value = promise.current;
-        if (const auto* nested = std::get_if<NestedRoutine>(&value)) {
-            if (nested->frame) state.stack.push_back(Routine::Handle::from_address(nested->frame));
-            continue;
-        }
-        if (const auto* handle = std::get_if<RoutineHandle>(&value)) {
-            if (!handle->IsRunning()) continue;
-            state.wait = WaitKind::Handle;
-            state.awaited = handle->State();
-            state.awaited->waiters.push_back(state.self);
-            break;
+        switch (value.index()) {
+            case IndexOf<NestedRoutine>(): {
+                if (void* nested = std::get<NestedRoutine>(value).frame)
+                    state.Push(Routine::Handle::from_address(nested));
+                continue;
+            }
+            case IndexOf<RoutineHandle>(): {
+                const RoutineHandle& handle = std::get<RoutineHandle>(value);
+                if (!handle.IsRunning()) continue;
+                state.wait = WaitKind::Handle;
+                state.awaited = handle.State();
+                state.awaited->waiters.push_back(state.self);
+                break;
+            }
+            case IndexOf<WaitForSeconds>():
+                state.wait = WaitKind::Seconds;
+                state.resumeAt = time + std::get<WaitForSeconds>(value).seconds;
+                break;
+            case IndexOf<WaitForSecondsRealtime>():
+                state.wait = WaitKind::Realtime;
+                state.resumeAt = realtime + std::get<WaitForSecondsRealtime>(value).seconds;
+                break;
+            case IndexOf<WaitUntil>(): state.wait = WaitKind::Until; break;
+            default: state.wait = WaitKind::Frame; break;  // nothing, or a plain value
         }
         state.yieldFrame = frame;
-        if (const auto* w = std::get_if<WaitForSeconds>(&value)) {
-            state.wait = WaitKind::Seconds;
-            state.resumeAt = time + w->seconds;
-        } else if (const auto* r = std::get_if<WaitForSecondsRealtime>(&value)) {
-            state.wait = WaitKind::Realtime;
-            state.resumeAt = realtime + r->seconds;
-        } else if (std::holds_alternative<WaitUntil>(value)) {
-            state.wait = WaitKind::Until;
-        } else {
-            state.wait = WaitKind::Frame;
-        }
         break;
     }
     state.executing = false;
@@ -220,7 +246,7 @@ bool RoutineScheduler::Ready(const RoutineState& state) const {
         case WaitKind::Realtime: return frame > state.yieldFrame && realtime >= state.resumeAt;
         case WaitKind::Until: {
             if (frame <= state.yieldFrame) return false;
-            const auto& until = std::get<WaitUntil>(state.stack.back().promise().current);
+            const auto& until = std::get<WaitUntil>(state.top.promise().current);
             return !until.predicate || until.predicate();
         }
         case WaitKind::Handle: return !state.awaited || !state.awaited->running;
@@ -233,9 +259,10 @@ void RoutineScheduler::Finish(RoutineState& state) {
     state.running = false;
     state.awaited.reset();
     // Destroying the root frame destroys the nested frames it owns.
-    if (!state.stack.empty()) {
-        Routine::Handle rootFrame = state.stack.front();
-        state.stack.clear();
+    if (state.root) {
+        Routine::Handle rootFrame = std::exchange(state.root, {});
+        state.nested.clear();
+        state.top = {};
         rootFrame.destroy();
     }
     for (const auto& w : state.waiters) {
@@ -272,7 +299,11 @@ void RoutineScheduler::Tick() {
     // even when a resumed routine starts others.
     for (size_t i = 0; i < count; ++i) {
         RoutineState* state = running[i].get();
-        if (ReadyOrFail(*state)) Advance(*state);
+        // Waiting a frame, the common case, is decided here without a call.
+        const bool ready = state->wait == WaitKind::Frame
+                               ? state->running && !state->executing && frame > state->yieldFrame
+                               : ReadyOrFail(*state);
+        if (ready) Advance(*state);
     }
     // Routines that waited on one that ended during this pass resume in it.
     for (size_t i = 0; i < readyQueue.size() && i < static_cast<size_t>(MAX_IMMEDIATE_RESUMES); ++i) {

@@ -95,7 +95,9 @@ public:
 
         std::suspend_always yield_value(YieldValue value) {
             DropNested();
-            current = std::move(value);
+            // A plain `co_yield {}` after another, the common per-frame case,
+            // needs no variant assignment.
+            if (value.index() != 0 || current.index() != 0) current = std::move(value);
             return {};
         }
         std::suspend_always yield_value(Routine&& nested);

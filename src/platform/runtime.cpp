@@ -12,6 +12,7 @@
 #include "platform/register.hpp"
 #include "platform/resources.hpp"
 #include "platform/scene_file.hpp"
+#include "platform/trace.hpp"
 #include "platform/ui.hpp"
 
 namespace Loomwork::Platform {
@@ -74,7 +75,7 @@ Runtime::~Runtime() {
     CURRENT = this;
     Quit();
     resourceStore.reset();
-    components.clear();
+    for (auto& list : frameLists) list.clear();
     startQueue.clear();
     if (outer == this) {
         ResetStatics();
@@ -138,11 +139,12 @@ void Runtime::Tick(float dt) {
 
     inputState->NewFrame(timeState.frameCount);
     if (inputFeeder) Guard(nullptr, [&] { inputFeeder(*this); });
+    inputState->Sample(timeState.unscaledDeltaTime);
 
     RunFixedSteps();
-    RunPerFrame<&TypeInfo::hasUpdate, &Component::Update>();
+    RunPerFrame<UPDATE, &Component::Update>();
     scheduler.Tick();
-    RunPerFrame<&TypeInfo::hasLateUpdate, &Component::LateUpdate>();
+    RunPerFrame<LATE_UPDATE, &Component::LateUpdate>();
     RunDestroys();
     CompactLists();
     ++timeState.frameCount;
@@ -174,7 +176,7 @@ void Runtime::RunFixedSteps() {
         timeState.fixedAccumulator -= step;
         timeState.fixedTime += step;
         timeState.inFixedStep = true;
-        RunPerFrame<&TypeInfo::hasFixedUpdate, &Component::FixedUpdate>();
+        RunPerFrame<FIXED_UPDATE, &Component::FixedUpdate>();
         for (auto& hook : fixedStepHooks) Guard(nullptr, [&] { hook(step); });
         timeState.inFixedStep = false;
         ++steps;
@@ -184,12 +186,14 @@ void Runtime::RunFixedSteps() {
     if (steps == MAX_FIXED_STEPS_PER_FRAME) timeState.fixedAccumulator = 0;
 }
 
-template <bool(TypeInfo::*Has), void (Component::*Call)()>
+template <Runtime::FrameList List, void (Component::*Call)()>
 void Runtime::RunPerFrame() {
-    const size_t count = components.size();
+    // By index, and only over the components there were when the pass began:
+    // a notification may add components.
+    const size_t count = frameLists[List].size();
     for (size_t i = 0; i < count; ++i) {
-        Component* c = components[i];
-        if (!c || !c->started || !c->type || !(c->type->*Has) || !c->isActiveAndEnabled()) continue;
+        Component* c = frameLists[List][i];
+        if (!c || !c->started || !c->isActiveAndEnabled()) continue;
         Guard(c, [&] { (c->*Call)(); });
     }
 }
@@ -205,19 +209,29 @@ int32_t Runtime::RegisterObject(Object& object) {
 void Runtime::UnregisterObject(Object& object) {
     auto it = objectsById.find(object.GetInstanceID());
     if (it != objectsById.end() && it->second == &object) objectsById.erase(it);
-    if (auto* c = dynamic_cast<Component*>(&object)) {
-        // Forget a component freed by any path (a scene unload, a rejected build).
-        if (c->listIndex < components.size() && components[c->listIndex] == c) components[c->listIndex] = nullptr;
-        if (c->startQueued)
-            for (Component*& slot : startQueue)
-                if (slot == c) slot = nullptr;
-        listsDirty = true;
+}
+
+void Runtime::ForgetComponent(Component& c) {
+    for (int l = 0; l < FRAME_LISTS; ++l) {
+        std::vector<Component*>& list = frameLists[l];
+        const size_t slot = c.frameSlots[l];
+        if (slot < list.size() && list[slot] == &c) list[slot] = nullptr;
     }
+    if (c.startQueued)
+        for (Component*& slot : startQueue)
+            if (slot == &c) slot = nullptr;
+    listsDirty = true;
 }
 
 Object* Runtime::FindByInstanceID(int32_t id) const {
     auto it = objectsById.find(id);
     return it == objectsById.end() ? nullptr : it->second;
+}
+
+Object* Runtime::FindByFileId(std::string_view id) const {
+    for (Scene* scene : LiveScenes())
+        if (Object* found = scene->FindByFileId(id)) return found;
+    return nullptr;
 }
 
 bool Runtime::Inert(const SceneObject& object) const {
@@ -226,8 +240,13 @@ bool Runtime::Inert(const SceneObject& object) const {
 
 void Runtime::OnComponentAttached(Component& c) {
     c.sequence = nextSequence++;
-    c.listIndex = components.size();
-    components.push_back(&c);
+    const bool overrides[FRAME_LISTS] = {c.type && c.type->hasFixedUpdate, c.type && c.type->hasUpdate,
+                                         c.type && c.type->hasLateUpdate};
+    for (int l = 0; l < FRAME_LISTS; ++l) {
+        if (!overrides[l]) continue;
+        c.frameSlots[l] = frameLists[l].size();
+        frameLists[l].push_back(&c);
+    }
     SceneObject& owner = c.sceneObject();
     if (Inert(owner) || !owner.activeInHierarchy()) return;
     AwakeComponent(c);
@@ -380,8 +399,11 @@ void Runtime::Unlinked(Object& o) { o.Unlink(); }
 
 void Runtime::CompactLists() {
     if (!listsDirty) return;
-    std::erase(components, nullptr);
-    for (size_t i = 0; i < components.size(); ++i) components[i]->listIndex = i;
+    for (int l = 0; l < FRAME_LISTS; ++l) {
+        std::vector<Component*>& list = frameLists[l];
+        std::erase(list, nullptr);
+        for (size_t i = 0; i < list.size(); ++i) list[i]->frameSlots[l] = i;
+    }
     std::erase(startQueue, nullptr);
     listsDirty = false;
 }
@@ -497,6 +519,9 @@ void Runtime::UnloadSceneNow(Scene& scene, bool replacing) {
     }
     const Scene& unloaded = *owned;
     Guard(nullptr, [&] { sceneUnloaded.Invoke(unloaded); });
+    // Only scenes of the run; the placeholder scene a fresh runtime starts with is not one.
+    if (Trace::Enabled() && IsSceneRegistered(unloaded.name))
+        Trace::Emit("sceneUnloaded", OrderedJson{{"scene", unloaded.name}});
 }
 
 void Runtime::LoadSceneNow(const PendingSceneOp& op) {
@@ -539,6 +564,8 @@ void Runtime::LoadSceneNow(const PendingSceneOp& op) {
     }
     for (size_t i = 0; i < loadedScene.roots.size(); ++i) AwakeHierarchy(*loadedScene.roots[i]);
     Guard(nullptr, [&] { sceneLoaded.Invoke(loadedScene, op.mode); });
+    if (Trace::Enabled())
+        Trace::Emit("sceneLoaded", OrderedJson{{"scene", loadedScene.name}, {"mode", EnumName(op.mode)}});
 }
 
 Scene& Runtime::GetActiveScene() {
@@ -583,6 +610,16 @@ void Runtime::MoveToSurviveLoad(SceneObject& object) {
     std::unique_ptr<SceneObject> owned = std::move(*it);
     from->roots.erase(it);
     owned->ForEachInHierarchy([&](SceneObject& o) { o.ownerScene = dontDestroyOnLoad.get(); });
+    // File ids of the moved objects move with them.
+    for (auto it = from->fileIds.begin(); it != from->fileIds.end();) {
+        const SceneObject* obj = SceneObjectOf(it->second.get());
+        if (obj && obj->scene() == dontDestroyOnLoad.get()) {
+            dontDestroyOnLoad->fileIds.insert(*it);
+            it = from->fileIds.erase(it);
+        } else {
+            ++it;
+        }
+    }
     dontDestroyOnLoad->roots.push_back(std::move(owned));
 }
 

@@ -8,7 +8,9 @@
 //      notification follows, before any Start;
 //   3. Start for every enabled component that has not started yet (repeated
 //      until none is left, so components created by a Start also start);
-//   4. input sampling (the input feeder sets this frame's keys, touches, axes);
+//   4. input: the input state begins the frame (input queued since the last
+//      frame applies), the input feeder sets this frame's keys, touches and
+//      axes, and the state settles (touch phases, mouse movement, axes);
 //   5. fixed steps: game time accumulated at fixedDeltaTime (default 0.02 s;
 //      0 means no fixed steps), each running FixedUpdate then the fixed-step
 //      hooks (physics);
@@ -29,6 +31,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/enum_table.hpp"
 #include "platform/event_hook.hpp"
 #include "platform/log.hpp"
 #include "platform/routine.hpp"
@@ -47,6 +50,7 @@ class TraceWriter;
 class UIEventSystemState;
 
 enum class LoadSceneMode { Single = 0, Additive = 1 };
+LOOMWORK_ENUM(LoadSceneMode, Single, Additive)
 
 // A scene operation to wait for: `co_yield WaitUntil{[op] { return op->isDone; }}`.
 struct AsyncOperation {
@@ -154,6 +158,9 @@ public:
 
     // --- objects ----------------------------------------------------------------
     Object* FindByInstanceID(int32_t id) const;
+    // The object or component a loaded scene's file gave this id (scenes in
+    // load order, then the survive-load one); null when none lives.
+    Object* FindByFileId(std::string_view id) const;
     void RequestDestroy(Object& object);
     void MoveToSurviveLoad(SceneObject& object);
     SceneObject* Instantiate(const SceneObject& original, const Vec3* position, const Quat* rotation,
@@ -162,6 +169,10 @@ public:
     // Called by the scene model.
     int32_t RegisterObject(Object& object);
     void UnregisterObject(Object& object);
+    // A component being freed, by any path (destroy, scene unload, a rejected
+    // build), leaves the loop's lists. Called by ~Component, while the object
+    // is still a Component (~Object could no longer tell).
+    void ForgetComponent(Component& component);
     void OnComponentAttached(Component& component);
     void OnActiveChanged(SceneObject& object);
     void OnBehaviourEnabledChanged(Component& component);
@@ -209,7 +220,10 @@ private:
     void UnloadSceneNow(Scene& scene, bool replacing = false);
     void RunStarts();
     void RunFixedSteps();
-    template <bool (TypeInfo::*Has), void (Component::*Call)()>
+    // The per-frame notifications, each with the list of the components
+    // whose class overrides it.
+    enum FrameList { FIXED_UPDATE, UPDATE, LATE_UPDATE, FRAME_LISTS };
+    template <FrameList List, void (Component::*Call)()>
     void RunPerFrame();
     void RunDestroys();
     void AwakeHierarchy(SceneObject& object);
@@ -255,7 +269,9 @@ private:
     std::unordered_map<int32_t, Object*> objectsById;
     int32_t nextInstanceId = 1;
     uint64_t nextSequence = 1;
-    std::vector<Component*> components;  // creation order; null once destroyed
+    // Components by the notification they override, in creation order; null
+    // once destroyed. Classes without it are never visited for it.
+    std::vector<Component*> frameLists[FRAME_LISTS];
     std::vector<Component*> startQueue;
     std::vector<Ref<Object>> destroyQueue;
     bool listsDirty = false;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <unordered_map>
@@ -237,6 +238,7 @@ public:
             }
             Object* adapted = ref.request.adapt(target);
             if (!adapted) {
+                if (ref.request.mismatch) Fail(ref.request.mismatch(ref.id, *target));
                 const std::string& kind = target->GetTypeName();
                 if (dynamic_cast<SceneObject*>(target))
                     Fail("object \"" + ref.id + "\" has no component of type " + ref.request.typeName);
@@ -271,11 +273,16 @@ public:
     std::unordered_map<const Object*, std::string> local;
 
     void Number(const SceneObject& root) {
+        const auto add = [&](const Object* o) {
+            std::string id = std::to_string(local.size() + 1);
+            id.insert(id.begin(), '#');
+            local.emplace(o, std::move(id));
+        };
         root.ForEachInHierarchy(
             [&](SceneObject& o) {
-                local[&o] = "#" + std::to_string(local.size() + 1);
+                add(&o);
                 for (const auto& c : o.Components())
-                    if (!dynamic_cast<Transform*>(c.get())) local[c.get()] = "#" + std::to_string(local.size() + 1);
+                    if (!dynamic_cast<Transform*>(c.get())) add(c.get());
             },
             true);
     }
@@ -349,6 +356,25 @@ std::string SceneLoader::SceneName(const Json& document, const std::string& path
     return std::filesystem::path(path).stem().string();
 }
 
+std::vector<std::string> SceneLoader::ObjectIds(const Json& document) {
+    std::vector<std::string> out;
+    const auto idOf = [&](const Json& j) {
+        if (j.is_object() && j.contains("id") && j["id"].is_string()) out.push_back(j["id"].get<std::string>());
+    };
+    std::function<void(const Json&)> visit = [&](const Json& objects) {
+        if (!objects.is_array()) return;
+        for (const Json& o : objects) {
+            idOf(o);
+            if (!o.is_object()) continue;
+            if (o.contains("components") && o["components"].is_array())
+                for (const Json& c : o["components"]) idOf(c);
+            if (o.contains("children")) visit(o["children"]);
+        }
+    };
+    if (document.is_object() && document.contains("objects")) visit(document["objects"]);
+    return out;
+}
+
 void SceneLoader::Build(const Json& document, const std::string& label, Scene& scene, Runtime& rt) {
     Runtime::BuildScope building(rt);
     BuildContext ctx(label, rt);
@@ -380,6 +406,11 @@ void SceneLoader::Build(const Json& document, const std::string& label, Scene& s
         staging.roots.clear();
         while (scene.roots.size() > rootsBefore) scene.roots.pop_back();
         throw;
+    }
+    // Ids of the scene's own objects and components stay findable; template ids do not.
+    for (const auto& [id, object] : ctx.ids) {
+        const SceneObject* owner = SceneObjectOf(object);
+        if (owner && owner->scene() == &scene) scene.fileIds[id] = Ref<Object>(object);
     }
     Scene& store = rt.TemplateStore();
     for (auto& root : staging.roots) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/fields.hpp"
 #include "platform/scene_object.hpp"
@@ -20,6 +21,10 @@ public:
     static Json Parse(const std::string& text, const std::string& label);
     // The name a scene file registers under: its "name" member, else the file's stem.
     static std::string SceneName(const Json& document, const std::string& path);
+
+    // The ids a scene document gives its objects and their components (its
+    // templates' ids not included). Reads only well-formed parts.
+    static std::vector<std::string> ObjectIds(const Json& document);
 
     // Builds a scene document's objects into `scene`, its templates into the
     // runtime's template store. Throws SceneFileError; nothing of a rejected

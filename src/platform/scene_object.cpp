@@ -30,10 +30,8 @@ const TypeInfo* EnsureComponentType(const std::type_info& cpp, TypeInfo& info, s
 // --- Component -----------------------------------------------------------------
 
 Component::Component() = default;
-// Leaves the runtime's lists here, while the object is still a Component:
-// ~Object runs too late for the runtime to recognise one.
 Component::~Component() {
-    if (Runtime* rt = Runtime::Current()) rt->UnregisterObject(*this);
+    if (Runtime* rt = Runtime::Current()) rt->ForgetComponent(*this);
 }
 
 Transform& Component::transform() const { return owner->transform(); }
@@ -312,6 +310,11 @@ Component* SceneObject::AddComponent(std::string_view typeName) {
     return &Attach(std::unique_ptr<Component>(c), type);
 }
 
+Object* Scene::FindByFileId(std::string_view id) const {
+    auto it = fileIds.find(std::string(id));
+    return it == fileIds.end() ? nullptr : it->second.get();
+}
+
 std::vector<SceneObject*> Scene::GetRootGameObjects() const {
     std::vector<SceneObject*> out;
     for (const auto& r : roots) out.push_back(r.get());
@@ -319,6 +322,12 @@ std::vector<SceneObject*> Scene::GetRootGameObjects() const {
 }
 
 // --- free functions -------------------------------------------------------------------
+
+SceneObject* SceneObjectOf(Object* object) {
+    if (auto* o = dynamic_cast<SceneObject*>(object)) return o;
+    if (auto* c = dynamic_cast<Component*>(object)) return &c->sceneObject();
+    return nullptr;
+}
 
 void Destroy(Object* object) {
     if (!object) return;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/math.hpp"
@@ -70,7 +71,7 @@ private:
     SceneObject* owner = nullptr;
     const TypeInfo* type = nullptr;
     uint64_t sequence = 0;  // creation order, for deterministic update order
-    size_t listIndex = 0;   // slot in the runtime's component list
+    size_t frameSlots[3] = {};  // slots in the runtime's per-frame lists
     bool awoken = false;
     bool started = false;
     bool enabledNotified = false;  // OnEnable delivered and OnDisable not yet
@@ -222,14 +223,22 @@ public:
     std::vector<SceneObject*> GetRootGameObjects() const;
     size_t rootCount() const { return roots.size(); }
 
+    // The object or component that the scene file gave this id, while it
+    // lives; null otherwise (copies made later carry no file ids).
+    Object* FindByFileId(std::string_view id) const;
+
 private:
     friend class SceneObject;
     friend class Transform;
     friend class Runtime;
     friend class SceneLoader;
     std::vector<std::unique_ptr<SceneObject>> roots;
+    std::unordered_map<std::string, Ref<Object>> fileIds;
     bool loaded = false;
 };
+
+// The object itself, or the object a component belongs to; null for other kinds.
+SceneObject* SceneObjectOf(Object* object);
 
 // Object-level services, reading the current runtime.
 void Destroy(Object* object);

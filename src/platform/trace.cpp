@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/fields.hpp"
 #include "platform/runtime.hpp"
 
 namespace Loomwork::Platform {
@@ -25,7 +26,8 @@ void Trace::Emit(std::string_view event, nlohmann::ordered_json fields) {
     if (!rt || !rt->Trace()) return;
     nlohmann::ordered_json line = nlohmann::ordered_json::object();
     line["frame"] = rt->time().frameCount;
-    line["time"] = static_cast<float>(rt->time().time);
+    // The float's shortest digits: 0.04, not 0.03999999910593033.
+    line["time"] = WriteFloatValue(static_cast<float>(rt->time().time));
     line["event"] = event;
     if (fields.is_object())
         for (auto& [k, v] : fields.items()) line[k] = v;
