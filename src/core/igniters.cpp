@@ -33,11 +33,11 @@ void IgniterEventReceive::Start() {
     EventDispatchManager* events = EventDispatchManager::Instance();
     if (!events || subscribed) return;
     subscribedName = eventName;
-    listener = events->Subscribe(subscribedName, [this](Ref<SceneObject> invoker) { OnReceive(invoker); }, this);
+    listener = events->Subscribe(subscribedName, [this](const Ref<SceneObject>& invoker) { OnReceive(invoker); }, this);
     subscribed = true;
 }
 
-void IgniterEventReceive::OnReceive(Ref<SceneObject> invoker) { ExecuteTrigger(invoker); }
+void IgniterEventReceive::OnReceive(const Ref<SceneObject>& invoker) { ExecuteTrigger(invoker); }
 
 void IgniterEventReceive::OnDestroy() {
     // Never makes a manager just to leave it: without one there is nothing to

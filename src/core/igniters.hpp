@@ -57,7 +57,7 @@ public:
     static void Fields(Platform::FieldList<IgniterEventReceive>& f);
 
 private:
-    void OnReceive(Ref<SceneObject> invoker);
+    void OnReceive(const Ref<SceneObject>& invoker);
 
     std::string subscribedName;
     Platform::ListenerId listener = 0;

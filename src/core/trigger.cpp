@@ -5,7 +5,6 @@
 #include "platform/device.hpp"
 #include "platform/register.hpp"
 #include "platform/runtime.hpp"
-#include "platform/text.hpp"
 #include "platform/trace.hpp"
 
 namespace Loomwork::Core {
@@ -66,11 +65,9 @@ std::string Trigger::PlatformKey::Description() {
 
 Trigger::Platforms Trigger::RunningPlatform() {
     Platform::Runtime* rt = Platform::Runtime::Current();
-    if (!rt) return Platforms::Mobile;
-    const std::string running = Platform::ToLowerInvariant(rt->device().Platform());
-    for (const auto& [name, value] : EnumTableOf<Platforms>().Members())
-        if (Platform::ToLowerInvariant(name) == running) return static_cast<Platforms>(value);
-    // The game is a phone game: an unknown kind runs as a phone.
+    if (rt && rt->device().platform() == Platform::PlatformKind::Desktop)
+        return Platforms::Desktop;
+    // The game is a phone game: a run is a phone unless told otherwise.
     return Platforms::Mobile;
 }
 

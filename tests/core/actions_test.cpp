@@ -84,7 +84,8 @@ TEST_F(ActionsTest, JumpsAndEndings) {
         Actions& a = MakeActions("L");
         a.onFinish.AddListener([] { Seen().push_back("finish"); });
         for (size_t i = 0; i < c.steps.size(); ++i) {
-            const std::string label = "s" + std::to_string(i);
+            std::string label = std::to_string(i);
+            label.insert(label.begin(), 's');
             if (c.steps[i].empty())
                 AddRecord(a, label);
             else

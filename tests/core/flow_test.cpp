@@ -87,15 +87,16 @@ TEST_F(FlowTest, ActionActionsStartsTheOtherListDirectlyAndWaitsWhenAsked) {
         EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"inner@Outer"}));
         EXPECT_FALSE(Actions::IS_BLOCKING_ACTION_RUNNING);
         Frames(1);
-        if (!wait) EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"outer next"}));
+        if (!wait) {
+            EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"outer next"}));
+        }
         // The inner wait passes 0.5 s in the sixth frame and ends its final 0 in
         // the seventh; the waiting step sees that in the eighth and ends its own
         // final 0 in the ninth.
         Frames(wait ? 8 : 6);
-        if (wait)
-            EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"inner done", "outer next"}));
-        else
-            EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"inner done"}));
+        const std::vector<std::string> expected =
+            wait ? std::vector<std::string>{"inner done", "outer next"} : std::vector<std::string>{"inner done"};
+        EXPECT_EQ(TakeSeen(), expected);
     }
 }
 
