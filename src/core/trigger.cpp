@@ -1,5 +1,6 @@
 #include "core/trigger.hpp"
 
+#include "core/event_system_manager.hpp"
 #include "core/hooks.hpp"
 #include "core/igniters.hpp"
 #include "platform/device.hpp"
@@ -74,6 +75,7 @@ Trigger::Platforms Trigger::RunningPlatform() {
 // --- lifecycle -------------------------------------------------------------------
 
 void Trigger::Awake() {
+    if (EventSystemManager* events = EventSystemManager::Instance()) events->Wakeup();
     // Authored igniters are bound to the Trigger whose map holds them.
     for (const auto& [key, igniter] : igniters)
         if (Igniter* i = igniter.get()) i->Setup(this);
