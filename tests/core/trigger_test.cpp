@@ -1,5 +1,6 @@
 // Triggers: platform igniters, the state and distance gates, items, template
 // copies, the general igniters and the scene hooks.
+#include "core/flow_actions.hpp"
 #include "core/hooks.hpp"
 #include "core/igniters.hpp"
 #include "core/trigger.hpp"
@@ -290,6 +291,23 @@ TEST_F(TriggerTest, HooksTheLastCreatedWinsAndCacheComponents) {
     EXPECT_EQ(HookPlayer::Instance.get(), &again);
     EXPECT_TRUE(igniter.IsColliderPlayer(&first));
     EXPECT_FALSE(igniter.IsColliderPlayer(nullptr));
+}
+
+}  // namespace
+}  // namespace Loomwork::Core::Testing
+
+namespace Loomwork::Core::Testing {
+namespace {
+
+TEST_F(TriggerTest, DisableIgnitersFiringDuringQuitRunTheirListsAndEndCleanly) {
+    LoadLevel(TriggerScene({{"-1", {{"type", "IgniterOnDisable"}}}}));
+    // The list is about to wait: its routine starts while everything is torn down.
+    On<Actions>("T").actionsList->actions.emplace_back(&Object("T").AddComponent<ActionWait>());
+    On<Actions>("T").actionsList->actions.back().As<ActionWait>()->waitTime = 1;
+    rt->Quit();
+    EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"ran@T"}));
+    EXPECT_TRUE(capture->entries.empty());
+    EXPECT_EQ(rt->routines().RunningCount(), 0u);
 }
 
 }  // namespace
