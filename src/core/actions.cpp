@@ -37,7 +37,7 @@ int WrappingAdd(int i, int r) {
 // Shared by a list and its runs: the list while it lives (its destructor
 // clears the pointer), and the steps: the list's own array, then the array it
 // handed over when it was freed, so running steps never see it dangle.
-struct IActionsList::Steps {
+struct IActionsList::Shared {
     IActionsList* list = nullptr;
     const std::vector<Ref<IAction>>* live = nullptr;
     std::vector<Ref<IAction>> kept;
@@ -52,7 +52,7 @@ struct IActionsList::Steps {
 class IActionsList::Run {
 public:
     Run(IActionsList& owner, Ref<SceneObject> target, Callback callback, Parameters parameters)
-        : steps(owner.steps), target(std::move(target)), callback(std::move(callback)),
+        : shared(owner.shared), target(std::move(target)), callback(std::move(callback)),
           borrowed(parameters) {}
 
     // Copies the parameters, for a run that outlives the call that started it.
@@ -62,7 +62,7 @@ public:
     }
 
     void Begin() {
-        if (IActionsList* owner = steps->list) {
+        if (IActionsList* owner = shared->list) {
             owner->cancelExecution = false;
             owner->isExecuting = true;
         }
@@ -75,12 +75,12 @@ public:
     // read again, and instant steps must cost little more than the call.
     std::shared_ptr<ActionCoroutine> Advance() {
         const bool tracing = Platform::Trace::Enabled();
-        Steps& shared = *steps;
+        Shared& state = *shared;
         Parameters params = Params();
         int i = index;
         for (;;) {
-            IActionsList* owner = shared.list;
-            const ActionSpan all = shared.Get();
+            IActionsList* owner = state.list;
+            const ActionSpan all = state.Get();
             if (i >= static_cast<int>(all.size()) || (owner && owner->cancelExecution)) {
                 index = i;
                 Finish();
@@ -135,7 +135,7 @@ public:
             Fail(std::current_exception(), &step);
             return nullptr;
         }
-        if (IActionsList* owner = steps->list) owner->currentStep = wrapper;
+        if (IActionsList* owner = shared->list) owner->currentStep = wrapper;
         return wrapper;
     }
 
@@ -155,7 +155,7 @@ public:
             return false;
         }
         if (const int* r = std::get_if<int>(&result)) index = WrappingAdd(index, *r);
-        if (index >= static_cast<int>(steps->Get().size())) {
+        if (index >= static_cast<int>(shared->Get().size())) {
             Finish();
             return false;
         }
@@ -168,12 +168,12 @@ private:
     Parameters Params() const { return owns ? Parameters(own) : borrowed; }
 
     IAction* StepAt(int i) const {
-        const ActionSpan all = steps->Get();
+        const ActionSpan all = shared->Get();
         return i >= 0 && i < static_cast<int>(all.size()) ? all[static_cast<size_t>(i)].get() : nullptr;
     }
 
     void Finish() {
-        if (IActionsList* owner = steps->list) {
+        if (IActionsList* owner = shared->list) {
             owner->executingIndex = -1;
             owner->isExecuting = false;
         }
@@ -182,15 +182,15 @@ private:
             callback();
         } catch (...) {
             Platform::Log::Error(Describe(std::current_exception()) + " (in the finish of the list on '" +
-                           ObjectName(steps->list) + "')",
-                       steps->list);
+                           ObjectName(shared->list) + "')",
+                       shared->list);
         }
     }
 
     // An error inside a step ends the run normally: reported against the
     // step, then the finish, so no flag stays held.
     void Fail(const std::exception_ptr& error, IAction* step) {
-        IActionsList* owner = steps->list;
+        IActionsList* owner = shared->list;
         std::string where = " (in step " + std::to_string(index);
         if (step) where += ", " + step->GetTypeName();
         where += owner ? ", of the list on '" + owner->sceneObject().name + "')" : ", of a destroyed list)";
@@ -200,10 +200,10 @@ private:
     }
 
     void TraceStep(const char* event, const std::string& stepType) const {
-        Platform::Trace::Emit(event, {{"object", ObjectName(steps->list)}, {"index", index}, {"step", stepType}});
+        Platform::Trace::Emit(event, {{"object", ObjectName(shared->list)}, {"index", index}, {"step", stepType}});
     }
 
-    std::shared_ptr<Steps> steps;
+    std::shared_ptr<Shared> shared;
     Ref<SceneObject> target;
     Callback callback;
     Parameters borrowed;
@@ -217,15 +217,15 @@ private:
 
 // --- IActionsList ------------------------------------------------------------------
 
-IActionsList::IActionsList() : steps(std::make_shared<Steps>()) {
-    steps->list = this;
-    steps->live = &actions;
+IActionsList::IActionsList() : shared(std::make_shared<Shared>()) {
+    shared->list = this;
+    shared->live = &actions;
 }
 
 IActionsList::~IActionsList() {
-    steps->list = nullptr;
-    steps->kept = std::move(actions);
-    steps->live = &steps->kept;
+    shared->list = nullptr;
+    shared->kept = std::move(actions);
+    shared->live = &shared->kept;
 }
 
 Routine IActionsList::Drive(Run run, std::shared_ptr<ActionCoroutine> waiting, bool started) {

@@ -95,11 +95,11 @@ public:
     static void Fields(FieldList<IActionsList>& f) { f("actions", &IActionsList::actions); }
 
 private:
-    struct Steps;
+    struct Shared;
     class Run;
     static Routine Drive(Run run, std::shared_ptr<ActionCoroutine> waiting, bool started);
 
-    std::shared_ptr<Steps> steps;
+    std::shared_ptr<Shared> shared;
     std::shared_ptr<ActionCoroutine> currentStep;
     bool cancelExecution = false;
 };
