@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -25,6 +26,7 @@ public:
 struct SaveDataType {
     std::string name;            // full name, for messages
     bool serializable = true;    // false: saving raises the non-serialisable error
+    // Throws std::invalid_argument when the record is not of this type.
     std::function<nlohmann::ordered_json(const SaveRecord&)> write;
     // Throws Platform::SceneFileError when the JSON has the wrong shape.
     std::function<std::shared_ptr<SaveRecord>(const nlohmann::json&)> read;
@@ -39,13 +41,17 @@ const SaveDataType& SaveDataTypeOf() {
         t.name = Platform::QualifiedTypeName(typeid(T));
         t.serializable = Platform::TypeOf<T>().registered;
         t.write = [](const SaveRecord& r) {
+            const T* typed = dynamic_cast<const T*>(&r);
+            if (!typed)
+                throw std::invalid_argument("a record of type " + Platform::QualifiedTypeName(typeid(r)) +
+                                            " was handed over as " + Platform::QualifiedTypeName(typeid(T)));
             Platform::SaveContext ctx;
             ctx.recordForm = true;
-            return Platform::SaveValue(static_cast<const T&>(r), ctx);
+            return Platform::SaveValue(*typed, ctx);
         };
-        t.read = [](const nlohmann::json& j) -> std::shared_ptr<SaveRecord> {
+        t.read = [label = "record " + t.name](const nlohmann::json& j) -> std::shared_ptr<SaveRecord> {
             auto record = std::make_shared<T>();
-            Platform::LoadContext ctx("record " + Platform::QualifiedTypeName(typeid(T)));
+            Platform::LoadContext ctx(label);
             Platform::LoadValue(*record, j, ctx);
             return record;
         };
@@ -54,6 +60,17 @@ const SaveDataType& SaveDataTypeOf() {
     return type;
 }
 
+// The compact JSON text of a record (invalid UTF-8 in texts is replaced, so
+// writing never fails on text content).
+std::string RecordText(const SaveDataType& type, const SaveRecord& record);
+// Parses the text stored under `key` into a record of `type`. Throws
+// Platform::SceneFileError, its message starting with the key, for text that
+// is not JSON or has the wrong shape.
+std::shared_ptr<SaveRecord> ParseRecord(const SaveDataType& type, const std::string& text, const std::string& key);
+
+// Implemented by every component whose state is saved. A destroyed component
+// is never called again: the save system answers for it from the name and
+// record it reported when it was destroyed.
 class IGameSave {
 public:
     virtual ~IGameSave() = default;

@@ -10,15 +10,21 @@ namespace Loomwork::Persistence {
 
 class GlobalID : public Platform::Behaviour {
 public:
-    // Assigned once and then kept, so the same object has the same id on every run.
+    // Assigned once and then kept, so the same object has the same id on every
+    // run. Ids are written into scene files by the authoring tools; an empty
+    // one is filled in at awake, differently on every run.
     std::optional<std::string> gid;
 
     const std::string& GetID() const;
-    // Sets a new random id (36-character hyphenated form) when none is set.
+    // Sets a new random id (36-character hyphenated lower-case form) when none is set.
     void CreateGuid();
+    // Called when the component is destroyed; derived classes add their step.
     virtual void OnDestroyGID() {}
 
     void Awake() override { CreateGuid(); }
+    // The authoring tools' validation step: gives the component its id.
+    void OnValidate() { CreateGuid(); }
+    void OnDestroy() override { OnDestroyGID(); }
     void OnApplicationQuit() override { exitingApplication = true; }
 
     static void Fields(Platform::FieldList<GlobalID>& f);

@@ -8,6 +8,12 @@
 //       co_yield 0;                      // a plain value, readable as Current()
 //   }
 //
+// With g++ 12, do not write a lambda that captures objects with destructors
+// (Refs, strings) by value inside a co_yield expression: when the frame is
+// destroyed while suspended there, the compiler destroys that temporary twice.
+// Name the wait first:   WaitUntil ready([self] { return self->done; });
+//                        co_yield std::move(ready);
+//
 // A routine whose first parameter is an Object (every member coroutine of an
 // object, through its implicit object parameter) is bound to that object: once
 // the object is destroyed the routine is never resumed again and counts as ended.
@@ -35,6 +41,8 @@ struct WaitForSecondsRealtime {
     float seconds = 0;  // unscaled time
 };
 struct WaitUntil {
+    // Explicit, so `co_yield {}` still means "next frame".
+    explicit WaitUntil(std::function<bool()> p) : predicate(std::move(p)) {}
     std::function<bool()> predicate;  // tested once a frame
 };
 
@@ -101,6 +109,16 @@ public:
             return {};
         }
         std::suspend_always yield_value(Routine&& nested);
+        // Waits that own resources are taken by reference and moved from:
+        // g++ 12 destroys the temporaries of a co_yield operand a second time
+        // when a frame suspended there is destroyed, which is harmless only for
+        // objects already moved from.
+        std::suspend_always yield_value(WaitUntil&& wait) {
+            DropNested();
+            current = WaitUntil(std::move(wait.predicate));
+            wait.predicate = nullptr;
+            return {};
+        }
 
         // The bound object, if any, is gone: the frame must not be resumed.
         bool Abandoned() const { return bound && !owner; }

@@ -503,6 +503,7 @@ void Runtime::RunSceneOps() {
 }
 
 void Runtime::UnloadSceneNow(Scene& scene, bool replacing) {
+    scene.unloading = true;
     UnloadObjects(scene);
     auto it = std::find_if(scenes.begin(), scenes.end(), [&](const auto& p) { return p.get() == &scene; });
     if (it == scenes.end()) return;

@@ -220,6 +220,10 @@ public:
     int handle = 0;
 
     bool isLoaded() const { return loaded; }
+    // True while the scene's objects are being destroyed by its unload (or the
+    // single load that replaces it), so an OnDestroy can tell an unload from a
+    // gameplay destroy.
+    bool isUnloading() const { return unloading; }
     std::vector<SceneObject*> GetRootGameObjects() const;
     size_t rootCount() const { return roots.size(); }
 
@@ -235,6 +239,7 @@ private:
     std::vector<std::unique_ptr<SceneObject>> roots;
     std::unordered_map<std::string, Ref<Object>> fileIds;
     bool loaded = false;
+    bool unloading = false;
 };
 
 // The object itself, or the object a component belongs to; null for other kinds.

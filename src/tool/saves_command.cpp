@@ -1,17 +1,102 @@
-// Placeholder for the save-store subcommands; the persistence subsystem
-// replaces this file with `saves list|show|delete --store FILE [PROFILE]`.
+// `loomwork saves list|show|delete --store FILE [PROFILE]`: the saved profiles
+// of a store file. A missing, foreign or damaged store and an unknown profile
+// are one line on standard error and exit status 2, with the file untouched.
 #include <CLI/CLI.hpp>
 
+#include <iostream>
+#include <memory>
+
+#include "persistence/save_store.hpp"
+#include "platform/culture.hpp"
+#include "platform/type_info.hpp"
 #include "tool/commands.hpp"
 
 namespace Loomwork::Tool {
 
+namespace {
+
+using Persistence::SaveStore;
+using Persistence::SaveStoreError;
+
+struct SavesFlags {
+    std::string store;
+    int profile = 0;
+};
+
+std::string ProfileName(int profile) { return Platform::Culture::Invariant().FormatInteger(profile, 2); }
+
+// Runs `work` on the opened store; its refusals become CommandErrors.
+template <class F>
+int OnStore(const std::string& path, F&& work) {
+    try {
+        std::unique_ptr<Platform::KeyValueStore> store = SaveStore::Open(path);
+        SaveStore saves(*store);
+        return work(saves);
+    } catch (const SaveStoreError& e) {
+        throw CommandError(e.what());
+    } catch (const Platform::StoreError& e) {
+        throw CommandError(e.what());
+    }
+}
+
+int List(SaveStore& saves) {
+    const std::vector<SaveStore::Profile> profiles = saves.List();
+    if (profiles.empty()) {
+        std::cout << "no saved profiles\n";
+        return EXIT_OK;
+    }
+    for (const SaveStore::Profile& p : profiles)
+        std::cout << "profile " << ProfileName(p.profile) << "  saved " << p.date << "  " << p.records
+                  << (p.records == 1 ? " record\n" : " records\n");
+    return EXIT_OK;
+}
+
+int Show(SaveStore& saves, int profile) {
+    int status = EXIT_OK;
+    for (const SaveStore::Record& record : saves.Records(profile)) {
+        std::cout << record.key << '\n';
+        if (record.problem.empty()) {
+            std::cout << Platform::OrderedJson::parse(record.text).dump(2, ' ', false,
+                                                                        Platform::OrderedJson::error_handler_t::replace)
+                      << '\n';
+        } else {
+            std::cout << record.text << '\n';
+            std::cerr << "loomwork: " << record.problem << '\n';
+            status = EXIT_USAGE;
+        }
+    }
+    return status;
+}
+
+int Delete(SaveStore& saves, int profile) {
+    const size_t deleted = saves.Delete(profile);
+    std::cout << "deleted profile " << ProfileName(profile) << " (" << deleted << (deleted == 1 ? " record)\n" : " records)\n");
+    return EXIT_OK;
+}
+
+}  // namespace
+
 void AddSavesCommands(CLI::App& app, int& exitCode) {
-    CLI::App* saves = app.add_subcommand("saves", "List, show or delete saved profiles (not in this build)");
-    saves->allow_extras();
-    saves->callback([&exitCode] {
-        exitCode = EXIT_USAGE;
-        throw CommandError("saves: not available in this build");
+    auto flags = std::make_shared<SavesFlags>();
+    CLI::App* saves = app.add_subcommand("saves", "List, show or delete the saved profiles of a store file");
+    saves->require_subcommand(1);
+
+    CLI::App* list = saves->add_subcommand("list", "The profiles with the date of their last save");
+    list->add_option("--store", flags->store, "The store file")->required();
+    list->callback([flags, &exitCode] { exitCode = OnStore(flags->store, List); });
+
+    CLI::App* show = saves->add_subcommand("show", "Every record of a profile, pretty-printed");
+    show->add_option("--store", flags->store, "The store file")->required();
+    show->add_option("PROFILE", flags->profile, "The profile number")->required();
+    show->callback([flags, &exitCode] {
+        exitCode = OnStore(flags->store, [&](SaveStore& s) { return Show(s, flags->profile); });
+    });
+
+    CLI::App* remove = saves->add_subcommand("delete", "Delete a profile: its records, key list and table entry");
+    remove->add_option("--store", flags->store, "The store file")->required();
+    remove->add_option("PROFILE", flags->profile, "The profile number")->required();
+    remove->callback([flags, &exitCode] {
+        exitCode = OnStore(flags->store, [&](SaveStore& s) { return Delete(s, flags->profile); });
     });
 }
 

@@ -122,6 +122,20 @@ Routine Forever() {
     for (;;) co_yield {};
 }
 
+TEST_F(RoutineTest, ANamedWaitHoldingReferencesSurvivesItsHostsDestruction) {
+    Ref<Host> self(host);
+    std::string text(40, 'x');  // long enough to live on the heap
+    auto body = [](Ref<Host> h, std::string t) -> Routine {
+        WaitUntil never([h, t] { return !h || t.empty(); });
+        co_yield std::move(never);
+    };
+    RoutineHandle handle = host->StartCoroutine(body(self, text));
+    Frames(1);
+    Destroy(host->sceneObject());
+    Frames(2);
+    EXPECT_FALSE(handle.IsRunning());
+}
+
 TEST_F(RoutineTest, StoppingReleasesWaitersAndAnEndedHandleDoesNotBlock) {
     RoutineHandle long_ = host->StartCoroutine(Forever());
     host->StartCoroutine(WaitOn(seen, long_));

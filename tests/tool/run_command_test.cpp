@@ -114,7 +114,7 @@ TEST_F(ToolTest, BadArgumentsGiveOneLineAndExitStatus2) {
         {{"run", "/no/such/scene.json"}, "loomwork: /no/such/scene.json: no such file"},
         {{"run", scene, "--input", "/no/such/input.json"}, "loomwork: --input: /no/such/input.json: no such file"},
         {{"check", scene, "extra"}, "loomwork: The following argument was not expected: extra (see loomwork --help)"},
-        {{"saves", "list", "--store", "x.db"}, "loomwork: saves: not available in this build"},
+        {{"saves", "list", "--store", "x.db"}, "loomwork: x.db: no such file"},
     };
     for (const auto& [args, line] : cases) {
         std::string shown;

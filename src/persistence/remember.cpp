@@ -1,0 +1,142 @@
+#include "persistence/remember.hpp"
+
+#include "persistence/save_load_manager.hpp"
+#include "platform/culture.hpp"
+#include "platform/log.hpp"
+#include "platform/register.hpp"
+#include "platform/runtime.hpp"
+
+namespace Loomwork::Core {
+
+using Platform::Application;
+using Platform::Log;
+using Platform::Vec3;
+
+namespace {
+// "(x, y, z)" with two decimals, the engine's text form for vectors in logs.
+std::string VectorText(Vec3 v) {
+    const Platform::Culture& c = Platform::Culture::Invariant();
+    std::string out = "(";
+    out += c.FormatFixed(v.x, 2);
+    out += ", ";
+    out += c.FormatFixed(v.y, 2);
+    out += ", ";
+    out += c.FormatFixed(v.z, 2);
+    out += ')';
+    return out;
+}
+}  // namespace
+
+// --- RememberBase --------------------------------------------------------------------------
+
+bool RememberBase::Playing() const {
+    return Application::isPlaying() && !Application::isQuitting() && !exitingApplication;
+}
+
+bool RememberBase::DestroyedByGameplay() const {
+    const Platform::Scene* scene = sceneObject().scene();
+    return Playing() && !(scene && scene->isUnloading());
+}
+
+void RememberBase::Start() {
+    if (!Playing()) return;
+    if (SaveLoadManager* manager = SaveLoadManager::Instance())
+        manager->Initialize(this, static_cast<int>(SaveLoadManager::Priority::Normal), false);
+}
+
+void RememberBase::OnDestroy() {
+    GlobalID::OnDestroy();
+    if (!Playing()) return;
+    isDestroyed = true;
+    // Only an existing manager can hold anything of this component.
+    if (SaveLoadManager* manager = SaveLoadManager::instance.get()) manager->OnDestroyIGameSave(this);
+}
+
+// --- RememberTransform -----------------------------------------------------------------------
+
+void RememberTransform::Memory::Fields(Platform::FieldList<Memory>& f) {
+    f("position", &Memory::position);
+    f("rotation", &Memory::rotation);
+    f("scale", &Memory::scale);
+}
+
+const Persistence::SaveDataType& RememberTransform::GetSaveDataType() {
+    return Persistence::SaveDataTypeOf<Memory>();
+}
+
+std::shared_ptr<Persistence::SaveRecord> RememberTransform::GetSaveData() {
+    auto memory = std::make_shared<Memory>();
+    memory->position = transform().position();
+    memory->rotation = transform().rotation();
+    memory->scale = transform().localScale;
+    Log::Info("Saving data: " + VectorText(memory->scale), this);
+    return memory;
+}
+
+void RememberTransform::OnLoad(std::shared_ptr<Persistence::SaveRecord> generic) {
+    auto memory = std::dynamic_pointer_cast<Memory>(generic);
+    if (!memory || isDestroyed) return;
+    Log::Info("On Load Memory Transform: " + VectorText(memory->scale), this);
+    if (rememberPosition) transform().SetPosition(memory->position);
+    if (rememberRotation) transform().SetRotation(memory->rotation);
+    if (rememberScale) transform().localScale = memory->scale;
+}
+
+void RememberTransform::Fields(Platform::FieldList<RememberTransform>& f) {
+    f("rememberPosition", &RememberTransform::rememberPosition);
+    f("rememberRotation", &RememberTransform::rememberRotation);
+    f("rememberScale", &RememberTransform::rememberScale);
+}
+
+// --- RememberActive ----------------------------------------------------------------------------
+
+void RememberActive::Memory::Fields(Platform::FieldList<Memory>& f) { f("state", &Memory::state); }
+
+const Persistence::SaveDataType& RememberActive::GetSaveDataType() { return Persistence::SaveDataTypeOf<Memory>(); }
+
+std::shared_ptr<Persistence::SaveRecord> RememberActive::GetSaveData() {
+    auto memory = std::make_shared<Memory>();
+    memory->state = state;
+    return memory;
+}
+
+void RememberActive::Awake() {
+    GlobalID::Awake();
+    if (Playing()) defaultState = sceneObject().activeSelf();
+}
+
+void RememberActive::Follow() {
+    if (Playing() && !isDestroyed) state = sceneObject().activeSelf() ? State::Active : State::Inactive;
+}
+
+void RememberActive::OnDestroy() {
+    if (DestroyedByGameplay()) state = State::Destroyed;
+    RememberBase::OnDestroy();
+}
+
+void RememberActive::ResetData() {
+    if (isDestroyed) return;
+    sceneObject().SetActive(defaultState);
+}
+
+void RememberActive::OnLoad(std::shared_ptr<Persistence::SaveRecord> generic) {
+    auto memory = std::dynamic_pointer_cast<Memory>(generic);
+    if (!memory || isDestroyed) return;
+    switch (memory->state) {
+        case State::Active: sceneObject().SetActive(true); break;
+        case State::Inactive: sceneObject().SetActive(false); break;
+        case State::Destroyed: Platform::Destroy(sceneObject()); break;
+        default: break;
+    }
+}
+
+void UniqueInstanceID::Fields(Platform::FieldList<UniqueInstanceID>& f) { f("value", &UniqueInstanceID::value); }
+
+LOOMWORK_ABSTRACT(RememberBase, GlobalID);
+LOOMWORK_COMPONENT(RememberTransform, RememberBase);
+LOOMWORK_COMPONENT(RememberActive, RememberBase);
+LOOMWORK_RECORD(RememberTransform::Memory);
+LOOMWORK_RECORD(RememberActive::Memory);
+LOOMWORK_RECORD(UniqueInstanceID);
+
+}  // namespace Loomwork::Core

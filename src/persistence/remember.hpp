@@ -1,0 +1,107 @@
+// Components that make an object's placement or existence survive scene
+// changes and save/load.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "persistence/game_save.hpp"
+#include "persistence/global_id.hpp"
+#include "platform/math.hpp"
+
+namespace Loomwork::Core {
+
+using Persistence::GlobalID;
+
+// Registers with the save system when it starts and reports its destruction,
+// both only while the game plays and the application is not quitting. Its
+// unique name is its global id.
+class RememberBase : public GlobalID, public Persistence::IGameSave {
+public:
+    std::string GetUniqueName() override { return GetID(); }
+    void Start() override;
+    void OnDestroy() override;
+
+protected:
+    bool Playing() const;
+    // Whether the object is going because gameplay destroyed it, not because
+    // its scene is unloaded or the application quits.
+    bool DestroyedByGameplay() const;
+
+    bool isDestroyed = false;
+};
+
+class RememberTransform : public RememberBase {
+public:
+    struct Memory : Persistence::SaveRecord {
+        Platform::Vec3 position;  // world
+        Platform::Quat rotation;  // world
+        Platform::Vec3 scale;     // local
+        static void Fields(Platform::FieldList<Memory>& f);
+    };
+
+    bool rememberPosition = true;
+    bool rememberRotation = true;
+    bool rememberScale = true;
+
+    const Persistence::SaveDataType& GetSaveDataType() override;
+    std::shared_ptr<Persistence::SaveRecord> GetSaveData() override;
+    // Leaves the object where it is.
+    void ResetData() override {}
+    void OnLoad(std::shared_ptr<Persistence::SaveRecord> generic) override;
+
+    static void Fields(Platform::FieldList<RememberTransform>& f);
+};
+
+class RememberActive : public RememberBase {
+public:
+    enum class State { Active = 0, Inactive = 1, Destroyed = 2 };
+
+    struct Memory : Persistence::SaveRecord {
+        State state = State::Active;  // stored as its number
+        static void Fields(Platform::FieldList<Memory>& f);
+    };
+
+    const Persistence::SaveDataType& GetSaveDataType() override;
+    std::shared_ptr<Persistence::SaveRecord> GetSaveData() override;
+    void ResetData() override;
+    void OnLoad(std::shared_ptr<Persistence::SaveRecord> generic) override;
+
+    void Awake() override;
+    void OnEnable() override { Follow(); }
+    void OnDisable() override { Follow(); }
+    // A gameplay destroy records Destroyed before the state is handed over;
+    // an unload or quit keeps the last state.
+    void OnDestroy() override;
+
+    State CurrentState() const { return state; }
+
+private:
+    void Follow();
+
+    bool defaultState = false;
+    State state = State::Active;
+};
+
+// A plain text id record.
+struct UniqueInstanceID {
+    std::string value;
+    static void Fields(Platform::FieldList<UniqueInstanceID>& f);
+};
+
+}  // namespace Loomwork::Core
+
+namespace Loomwork::Platform {
+
+// Saved as its number, as the stored record form requires.
+template <>
+struct FieldCodec<Core::RememberActive::State> {
+    static void Load(Core::RememberActive::State& out, const Json& j, LoadContext& ctx) {
+        int value = 0;
+        FieldCodec<int>::Load(value, j, ctx);
+        out = static_cast<Core::RememberActive::State>(value);
+    }
+    static OrderedJson Save(Core::RememberActive::State v, SaveContext&) { return static_cast<int>(v); }
+};
+
+}  // namespace Loomwork::Platform

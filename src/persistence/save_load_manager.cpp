@@ -1,0 +1,644 @@
+#include "persistence/save_load_manager.hpp"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "core/databases.hpp"
+#include "platform/clock.hpp"
+#include "platform/culture.hpp"
+#include "platform/log.hpp"
+#include "platform/register.hpp"
+#include "platform/runtime.hpp"
+#include "platform/scene_file.hpp"
+#include "platform/trace.hpp"
+
+namespace Loomwork::Core {
+
+using Platform::Culture;
+using Platform::Json;
+using Platform::LoadContext;
+using Platform::Log;
+using Platform::OrderedJson;
+using Platform::Runtime;
+using Platform::SaveContext;
+
+namespace {
+
+std::string ProfileText(int profile) { return Culture::Invariant().FormatInteger(profile); }
+
+template <class T>
+std::string TextOf(const T& value) {
+    SaveContext ctx;
+    ctx.recordForm = true;
+    return Platform::SaveValue(value, ctx).dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+}
+
+// Reads `key` from the provider: nullopt (logged) when the store cannot be read.
+std::optional<std::string> ReadText(IDataProvider& provider, const std::string& key) {
+    try {
+        return provider.GetString(key, "");
+    } catch (const std::exception& e) {
+        Log::Error(key + ": " + e.what());
+        return std::nullopt;
+    }
+}
+
+// Runs `fn`, logging what escapes it under `label`.
+template <class F>
+void Guarded(const std::string& label, F&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        Log::Error(label + ": " + e.what());
+    }
+}
+
+}  // namespace
+
+// --- SavesData ---------------------------------------------------------------------
+
+void SavesData::Profile::Fields(Platform::FieldList<Profile>& f) { f("date", &Profile::date); }
+
+const SavesData::Profile* SavesData::Profiles::Find(int profile) const {
+    for (const auto& [number, record] : entries)
+        if (number == profile) return &record;
+    return nullptr;
+}
+
+SavesData::Profile& SavesData::Profiles::operator[](int profile) {
+    for (auto& [number, record] : entries)
+        if (number == profile) return record;
+    entries.emplace_back(profile, Profile{});
+    return entries.back().second;
+}
+
+bool SavesData::Profiles::Remove(int profile) {
+    return std::erase_if(entries, [&](const auto& e) { return e.first == profile; }) > 0;
+}
+
+void SavesData::Profiles::LoadField(Profiles& out, const Json& j, LoadContext& ctx) {
+    if (!j.is_object()) ctx.Expected("a profile table {\"keys\": [...], \"values\": [...]}", j);
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (it.key() != "keys" && it.key() != "values") {
+            auto scope = ctx.Member(it.key());
+            ctx.Fail("unknown member of the profile table (expected keys and values)");
+        }
+    std::vector<int> keys;
+    std::vector<Profile> values;
+    if (j.contains("keys")) {
+        auto scope = ctx.Member("keys");
+        Platform::LoadValue(keys, j["keys"], ctx);
+    }
+    if (j.contains("values")) {
+        auto scope = ctx.Member("values");
+        Platform::LoadValue(values, j["values"], ctx);
+    }
+    if (keys.size() != values.size())
+        ctx.Fail(std::to_string(keys.size()) + " profile numbers but " + std::to_string(values.size()) +
+                 " profile records");
+    Profiles loaded;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (loaded.Find(keys[i])) {
+            auto scope = ctx.Member("keys");
+            auto index = ctx.Index(i);
+            ctx.Fail("profile " + ProfileText(keys[i]) + " is listed twice");
+        }
+        loaded.entries.emplace_back(keys[i], std::move(values[i]));
+    }
+    out = std::move(loaded);
+}
+
+OrderedJson SavesData::Profiles::SaveField(const Profiles& p, SaveContext& ctx) {
+    OrderedJson keys = OrderedJson::array();
+    OrderedJson values = OrderedJson::array();
+    for (const auto& [number, record] : p.entries) {
+        keys.push_back(number);
+        values.push_back(Platform::SaveValue(record, ctx));
+    }
+    OrderedJson out = OrderedJson::object();
+    out["keys"] = std::move(keys);
+    out["values"] = std::move(values);
+    return out;
+}
+
+std::string SavesData::Text(const Profiles& profiles) { return TextOf(profiles); }
+
+void SavesData::Read(IDataProvider& provider) {
+    profiles = Profiles{};
+    unreadable = false;
+    const std::optional<std::string> text = ReadText(provider, SaveLoadManager::PROFILES_KEY);
+    if (!text) {
+        unreadable = true;
+        return;
+    }
+    if (text->empty()) return;
+    try {
+        const Json j = Platform::SceneLoader::Parse(*text, SaveLoadManager::PROFILES_KEY);
+        LoadContext ctx(SaveLoadManager::PROFILES_KEY);
+        Profiles::LoadField(profiles, j, ctx);
+    } catch (const std::exception& e) {
+        profiles = Profiles{};
+        unreadable = true;
+        Log::Error(std::string(e.what()) + " (the profile table is treated as empty and kept until the next save)");
+    }
+}
+
+void SavesData::OnSave(IDataProvider& provider, int profile) {
+    Runtime& rt = Runtime::Require();
+    profiles[profile].date = rt.culture().FormatDateTime(rt.clock().Now(), "G");
+    Write(provider);
+}
+
+void SavesData::Write(IDataProvider& provider) {
+    provider.SetString(SaveLoadManager::PROFILES_KEY, Text(profiles));
+    unreadable = false;
+}
+
+std::optional<Platform::DateTime> SavesData::ParseDate(const std::string& text) {
+    if (Runtime* rt = Runtime::Current())
+        if (auto date = rt->culture().ParseDateTime(text)) return date;
+    return Culture::Invariant().ParseDateTime(text);
+}
+
+std::optional<int> SavesData::LastSave() const {
+    std::optional<int> result;
+    Platform::DateTime best = Platform::DateTime::MinValue();
+    for (const auto& [number, record] : profiles) {
+        const Platform::DateTime date = ParseDate(record.date).value_or(Platform::DateTime::MinValue());
+        if (!result || date > best) {
+            result = number;
+            best = date;
+        }
+    }
+    return result;
+}
+
+int SavesData::GetLastSave() const { return LastSave().value_or(-1); }
+
+// --- ScenesData ----------------------------------------------------------------------
+
+void ScenesData::Fields(Platform::FieldList<ScenesData>& f) {
+    f("mainScene", &ScenesData::mainScene);
+    f("additiveScenes", &ScenesData::additiveScenes);
+}
+
+const SaveDataType& ScenesData::GetSaveDataType() { return Persistence::SaveDataTypeOf<ScenesData>(); }
+
+void ScenesData::ResetData() {
+    mainScene = Platform::SceneManager::GetActiveScene().name;
+    additiveScenes.clear();
+}
+
+Platform::Routine ScenesData::OnLoad(std::shared_ptr<const ScenesData> record) {
+    using Platform::LoadSceneMode;
+    using Platform::SceneManager;
+    std::string main = mainScene;
+    std::vector<std::string> additive;
+    if (SceneManager::LoadScene(record->mainScene, LoadSceneMode::Single))
+        main = record->mainScene;
+    else
+        Log::Error(std::string(UNIQUE_NAME) + ": no scene named \"" + record->mainScene +
+                   "\" is registered; the open scenes stay");
+    co_yield {};
+    for (const std::string& name : record->additiveScenes) {
+        if (!SceneManager::LoadScene(name, LoadSceneMode::Additive)) {
+            Log::Error(std::string(UNIQUE_NAME) + ": no scene named \"" + name + "\" is registered; it is skipped");
+            continue;
+        }
+        additive.push_back(name);
+        co_yield {};
+    }
+    mainScene = std::move(main);
+    additiveScenes = std::move(additive);
+}
+
+// --- KeysData ------------------------------------------------------------------------
+
+void KeysData::Data::Fields(Platform::FieldList<Data>& f) { f("keys", &Data::keys); }
+
+std::string KeysData::KeyListKey(int profile) { return SaveLoadManager::GetKeyName(profile, "key-references"); }
+
+KeysData::Data KeysData::GetCurrentKeys(IDataProvider& provider, int profile, bool* readable) const {
+    if (readable) *readable = true;
+    const std::string key = KeyListKey(profile);
+    const std::optional<std::string> text = ReadText(provider, key);
+    Data data;
+    if (text && text->empty()) return data;
+    try {
+        if (!text) throw std::runtime_error("the store could not be read");
+        const Json j = Platform::SceneLoader::Parse(*text, key);
+        LoadContext ctx(key);
+        Platform::LoadValue(data, j, ctx);
+        return data;
+    } catch (const std::exception& e) {
+        if (text) Log::Error(std::string(e.what()) + " (the key list is treated as empty)");
+        if (readable) *readable = false;
+        return Data{};
+    }
+}
+
+void KeysData::Update(IDataProvider& provider, int profile, const std::vector<std::string>& keys) const {
+    Data current = GetCurrentKeys(provider, profile);
+    std::unordered_set<std::string> listed(current.keys.begin(), current.keys.end());
+    bool added = false;
+    for (const std::string& key : keys)
+        if (listed.insert(key).second) {
+            current.keys.push_back(key);
+            added = true;
+        }
+    // Keys are only added: with none new the stored list is already right.
+    const std::string key = KeyListKey(profile);
+    if (!added && provider.HasKey(key)) return;
+    provider.SetString(key, TextOf(current));
+}
+
+void KeysData::Delete(IDataProvider& provider, int profile) const {
+    bool readable = true;
+    const Data current = GetCurrentKeys(provider, profile, &readable);
+    if (!readable) return;
+    for (const std::string& key : current.keys) provider.DeleteKey(key);
+    provider.DeleteKey(KeyListKey(profile));
+}
+
+// --- SaveTarget ----------------------------------------------------------------------
+
+SaveTarget::SaveTarget(IGameSave& gameSave)
+    : target(&gameSave), registeredName(gameSave.GetUniqueName()), live(dynamic_cast<Platform::Object*>(&gameSave)) {}
+
+IGameSave* SaveTarget::Live() const { return !final && live ? target : nullptr; }
+
+bool SaveTarget::Is(const IGameSave& gameSave) const { return live && target == &gameSave; }
+
+std::string SaveTarget::GetUniqueName() const {
+    if (final) return final->name;
+    IGameSave* t = Live();
+    return t ? t->GetUniqueName() : std::string();
+}
+
+const SaveDataType& SaveTarget::GetSaveDataType() const {
+    if (final) return *final->type;
+    IGameSave* t = Live();
+    if (!t) throw Platform::NullReferenceError("the saving component is gone");
+    return t->GetSaveDataType();
+}
+
+std::shared_ptr<SaveRecord> SaveTarget::GetSaveData() const {
+    if (final) return final->record;
+    IGameSave* t = Live();
+    return t ? t->GetSaveData() : nullptr;
+}
+
+void SaveTarget::ResetData() const {
+    if (IGameSave* t = Live()) t->ResetData();
+}
+
+void SaveTarget::OnLoad(std::shared_ptr<SaveRecord> record) const {
+    if (IGameSave* t = Live()) t->OnLoad(std::move(record));
+}
+
+void SaveTarget::Capture(std::shared_ptr<SaveRecord> record) {
+    IGameSave* t = Live();
+    if (!t) return;
+    final = Final{t->GetUniqueName(), &t->GetSaveDataType(), std::move(record)};
+}
+
+// --- RecordMap -----------------------------------------------------------------------
+
+const RecordMap::Entry* RecordMap::Find(const std::string& name) const {
+    auto it = index.find(name);
+    return it == index.end() ? nullptr : &entries[it->second];
+}
+
+void RecordMap::Set(const std::string& name, std::shared_ptr<SaveRecord> record, const SaveDataType& type) {
+    auto [it, added] = index.emplace(name, entries.size());
+    if (added) {
+        entries.push_back(Entry{name, std::move(record), &type});
+    } else {
+        entries[it->second].record = std::move(record);
+        entries[it->second].type = &type;
+    }
+}
+
+void RecordMap::Clear() {
+    entries.clear();
+    index.clear();
+}
+
+// --- SaveLoadManager -------------------------------------------------------------------
+
+LOOMWORK_STATIC_RESET(ResetSaveLoadStatics) {
+    SaveLoadManager::IsLoading = false;
+    SaveLoadManager::IsProfileLoaded = false;
+    SaveLoadManager::ActiveProfile = 0;
+    SaveLoadManager::LoadedProfile = 0;
+}
+
+std::string SaveLoadManager::GetKeyName(int profile, std::string_view key) {
+    std::string out = "gamedata:";
+    out += Culture::Invariant().FormatInteger(profile, 2);
+    out += ':';
+    out += key;
+    return out;
+}
+
+IDataProvider& SaveLoadManager::Provider() { return DatabaseGeneral::Load()->GetDataProvider(); }
+
+void SaveLoadManager::OnCreate() {
+    saves.Read(Provider());
+
+    // Created on first use, possibly after scenes were loaded: start from the
+    // scenes open now.
+    Runtime& rt = Runtime::Require();
+    scenesData = std::make_shared<ScenesData>();
+    Platform::Scene& active = rt.GetActiveScene();
+    scenesData->mainScene = active.name;
+    for (Platform::Scene* scene : rt.LoadedScenes())
+        if (scene != &active) scenesData->additiveScenes.push_back(scene->name);
+
+    rt.sceneLoaded.AddListener(
+        [this](const Platform::Scene& scene, Platform::LoadSceneMode mode) {
+            if (mode == Platform::LoadSceneMode::Single) {
+                scenesData->mainScene = scene.name;
+                scenesData->additiveScenes = {};
+            } else {
+                scenesData->additiveScenes.push_back(scene.name);
+            }
+        },
+        this);
+    rt.sceneUnloaded.AddListener(
+        [this](const Platform::Scene& scene) {
+            auto& list = scenesData->additiveScenes;
+            if (auto it = std::find(list.begin(), list.end(), scene.name); it != list.end()) list.erase(it);
+        },
+        this);
+}
+
+void SaveLoadManager::IndexEntries() {
+    if (!indexDirty && indexedCount == storage.size()) return;
+    nameIndex.clear();
+    for (size_t i = 0; i < storage.size(); ++i) nameIndex[storage[i].target.RegisteredName()] = i;
+    indexedCount = storage.size();
+    indexDirty = false;
+}
+
+SaveLoadManager::Storage* SaveLoadManager::FindEntry(const std::string& name) {
+    IndexEntries();
+    auto it = nameIndex.find(name);
+    if (it == nameIndex.end()) return nullptr;
+    Storage& entry = storage[it->second];
+    return entry.target.RegisteredName() == name ? &entry : nullptr;
+}
+
+SaveLoadManager::Storage* SaveLoadManager::EntryOf(IGameSave& gameSave) {
+    Storage* entry = FindEntry(gameSave.GetUniqueName());
+    return entry && entry->target.Is(gameSave) ? entry : nullptr;
+}
+
+void SaveLoadManager::EraseEntry(size_t index) {
+    storage.erase(storage.begin() + static_cast<std::ptrdiff_t>(index));
+    indexDirty = true;
+}
+
+void SaveLoadManager::Initialize(IGameSave* gameSave, int priority, bool limitOnLoad) {
+    if (!gameSave) return;
+    if (!dynamic_cast<Platform::Object*>(gameSave)) {
+        Log::Error("only components can register with the save system");
+        return;
+    }
+    const std::string key = gameSave->GetUniqueName();
+    if (Storage* entry = FindEntry(key)) {
+        entry->target = SaveTarget(*gameSave);
+        entry->priority = priority;
+    } else {
+        IndexEntries();
+        nameIndex[key] = storage.size();
+        storage.push_back(Storage{SaveTarget(*gameSave), priority});
+        indexedCount = storage.size();
+    }
+    if (limitOnLoad) return;
+
+    const SaveTarget target(*gameSave);
+    if (const RecordMap::Entry* memorised = data.Find(key)) {
+        Apply(target, memorised->record, key + " (memorised)");
+        return;
+    }
+    if (IsProfileLoaded) LoadItem(Provider(), target, ActiveProfile);
+}
+
+void SaveLoadManager::OnDestroyIGameSave(IGameSave* gameSave) {
+    if (IS_EXITING || !gameSave) return;
+    std::shared_ptr<SaveRecord> record = gameSave->GetSaveData();
+    if (Storage* entry = EntryOf(*gameSave)) entry->target.Capture(record);
+    // Components that go while a load replaces the scenes must not carry
+    // their old state into the loaded profile.
+    if (IsLoading) return;
+    data.Set(gameSave->GetUniqueName(), std::move(record), gameSave->GetSaveDataType());
+}
+
+void SaveLoadManager::Save(int profile) {
+    if (saving) {
+        Log::Warning("Save of profile " + ProfileText(profile) + " requested during a save is ignored", this);
+        return;
+    }
+    if (IsLoading) {
+        pending.push_back(Pending{false, profile, {}});
+        return;
+    }
+    SaveNow(profile);
+}
+
+void SaveLoadManager::SaveNow(int profile) {
+    // A load asked for by a save's listeners starts once the save is over.
+    struct Done {
+        SaveLoadManager& manager;
+        ~Done() {
+            manager.saving = false;
+            Guarded("after a save", [this] { manager.RunPending(); });
+        }
+    } done{*this};
+    saving = true;
+
+    IDataProvider& provider = Provider();
+    const SavesData before = saves;
+    size_t written = 0;
+    try {
+        std::unique_ptr<IDataProvider::Transaction> transaction = provider.BeginTransaction();
+        saves.OnSave(provider, profile);
+        onSave.Invoke(profile);
+        SetCurrentProfile(profile);
+        if (DatabaseGeneral::Load()->saveScenes)
+            data.Set(ScenesData::UNIQUE_NAME, scenesData->GetSaveData(scenesData), ScenesData::GetSaveDataType());
+
+        for (size_t i = storage.size(); i-- > 0;) {
+            if (i >= storage.size()) continue;
+            const SaveTarget target = storage[i].target;
+            if (!target.Present()) {
+                EraseEntry(i);
+                continue;
+            }
+            std::shared_ptr<SaveRecord> record = target.GetSaveData();
+            if (!record) continue;
+            const SaveDataType& type = target.GetSaveDataType();
+            if (!type.serializable) throw NonSerializableException(type.name);
+            data.Set(target.GetUniqueName(), std::move(record), type);
+        }
+
+        std::vector<std::string> keys;
+        keys.reserve(data.size());
+        for (const RecordMap::Entry& entry : data) {
+            if (!entry.record) continue;
+            if (!entry.type->serializable) throw NonSerializableException(entry.type->name);
+            keys.push_back(GetKeyName(profile, entry.name));
+            provider.SetString(keys.back(), Persistence::RecordText(*entry.type, *entry.record));
+        }
+        written = keys.size();
+        keysData.Update(provider, profile, keys);
+        transaction->Commit();
+    } catch (...) {
+        saves = before;
+        throw;
+    }
+    if (Platform::Trace::Enabled())
+        Platform::Trace::Emit("save", {{"profile", profile}, {"records", written}});
+}
+
+void SaveLoadManager::Load(int profile, std::function<void()> callback) {
+    if (IsLoading || saving) {
+        pending.push_back(Pending{true, profile, std::move(callback)});
+        return;
+    }
+    StartLoad(profile, std::move(callback));
+}
+
+void SaveLoadManager::LoadLast(std::function<void()> callback) {
+    if (const std::optional<int> last = saves.LastSave()) Load(*last, std::move(callback));
+}
+
+void SaveLoadManager::StartLoad(int profile, std::function<void()> callback) {
+    SetCurrentProfile(profile);
+    IsLoading = true;
+    LoadedProfile = profile;
+    data.Clear();
+    DropDestroyedEntries();
+    std::stable_sort(storage.begin(), storage.end(),
+                     [](const Storage& a, const Storage& b) { return a.priority > b.priority; });
+    indexDirty = true;
+    StartCoroutine(LoadRoutine(profile, std::move(callback)));
+}
+
+Platform::Routine SaveLoadManager::LoadRoutine(int profile, std::function<void()> callback) {
+    std::shared_ptr<const ScenesData> scenes;
+    if (DatabaseGeneral::Load()->saveScenes) {
+        const std::string key = GetKeyName(profile, ScenesData::UNIQUE_NAME);
+        const std::optional<std::string> text = ReadText(Provider(), key);
+        if (text && !text->empty()) Guarded(key, [&] {
+            scenes = std::static_pointer_cast<const ScenesData>(
+                Persistence::ParseRecord(ScenesData::GetSaveDataType(), *text, key));
+        });
+    }
+    if (scenes) {
+        const std::shared_ptr<ScenesData> live = scenesData;
+        co_yield live->OnLoad(scenes);
+    }
+
+    size_t loaded = 0;
+    // One read transaction for all the records, rather than one per read.
+    IDataProvider& provider = Provider();
+    std::unique_ptr<IDataProvider::Transaction> reading;
+    Guarded("load", [&] { reading = provider.BeginTransaction(); });
+    for (size_t i = storage.size(); i-- > 0;) {
+        if (i >= storage.size()) continue;
+        const SaveTarget target = storage[i].target;
+        if (!target.Present() || target.IsDestroyed()) {
+            EraseEntry(i);
+            continue;
+        }
+        try {
+            target.ResetData();
+        } catch (const std::exception& e) {
+            Log::Error(target.GetUniqueName() + ": " + e.what());
+        }
+        if (LoadItem(provider, target, profile)) ++loaded;
+    }
+    if (reading) Guarded("load", [&] { reading->Commit(); });
+    reading.reset();
+
+    IsLoading = false;
+    IsProfileLoaded = true;
+    if (callback) Guarded("load callback", callback);
+    Guarded("onLoad", [&] { onLoad.Invoke(profile); });
+    if (Platform::Trace::Enabled())
+        Platform::Trace::Emit("load", {{"profile", profile}, {"records", loaded}});
+    RunPending();
+}
+
+void SaveLoadManager::RunPending() {
+    while (!pending.empty() && !IsLoading && !saving) {
+        Pending next = std::move(pending.front());
+        pending.erase(pending.begin());
+        if (next.load)
+            StartLoad(next.profile, std::move(next.callback));
+        else
+            Guarded("Save of profile " + ProfileText(next.profile), [&] { SaveNow(next.profile); });
+    }
+}
+
+bool SaveLoadManager::LoadItem(IDataProvider& provider, const SaveTarget& target, int profile) {
+    const std::string key = GetKeyName(profile, target.GetUniqueName());
+    const std::optional<std::string> text = ReadText(provider, key);
+    if (!text || text->empty()) return false;
+    std::shared_ptr<SaveRecord> record;
+    try {
+        record = Persistence::ParseRecord(target.GetSaveDataType(), *text, key);
+    } catch (const std::exception& e) {
+        Log::Error(std::string(e.what()) + " (the stored record is ignored)");
+        return false;
+    }
+    Apply(target, std::move(record), key);
+    return true;
+}
+
+void SaveLoadManager::Apply(const SaveTarget& target, std::shared_ptr<SaveRecord> record, const std::string& label) {
+    Guarded(label, [&] { target.OnLoad(std::move(record)); });
+}
+
+void SaveLoadManager::DropDestroyedEntries() {
+    std::erase_if(storage, [](const Storage& e) { return !e.target.Present() || e.target.IsDestroyed(); });
+    indexDirty = true;
+}
+
+void SaveLoadManager::DeleteProfile(int profile) {
+    IDataProvider& provider = Provider();
+    SavesData after = saves;
+    after.profiles.Remove(profile);
+    {
+        std::unique_ptr<IDataProvider::Transaction> transaction = provider.BeginTransaction();
+        keysData.Delete(provider, profile);
+        // An unreadable stored table stays as it is until the next save.
+        if (!saves.StoredTableUnreadable()) after.Write(provider);
+        transaction->Commit();
+    }
+    saves = std::move(after);
+    if (profile == ActiveProfile) {
+        data.Clear();
+        DropDestroyedEntries();
+    }
+}
+
+void SaveLoadManager::SetCurrentProfile(int profile) {
+    const int previous = ActiveProfile;
+    ActiveProfile = profile;
+    if (previous != profile) eventOnChangeProfile.Invoke(previous, profile);
+}
+
+std::optional<SavesData::Profile> SaveLoadManager::GetProfileInfo(int profile) const {
+    if (const SavesData::Profile* p = saves.profiles.Find(profile)) return *p;
+    return std::nullopt;
+}
+
+LOOMWORK_RECORD(SavesData::Profile);
+LOOMWORK_RECORD(ScenesData);
+LOOMWORK_RECORD(KeysData::Data);
+LOOMWORK_COMPONENT(SaveLoadManager, Platform::Behaviour);
+
+}  // namespace Loomwork::Core

@@ -1,0 +1,165 @@
+// Remembered placement and existence across scene changes and save/load, and global ids.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "persistence/remember.hpp"
+#include "save_fixture.hpp"
+
+namespace Loomwork::Testing {
+namespace {
+
+using Core::RememberActive;
+using Core::RememberTransform;
+using Platform::Json;
+using Platform::Quat;
+using Platform::SceneObject;
+using Platform::Vec3;
+
+Json Room() {
+    return Json{{"name", "Room"},
+                {"objects",
+                 {{{"name", "door"}, {"components", {{{"type", "RememberActive"}, {"gid", "door-1"}}}}},
+                  {{"name", "crate"},
+                   {"position", {1, 2, 3}},
+                   {"components", {{{"type", "RememberTransform"}, {"gid", "crate-1"}}}}}}}};
+}
+
+class RememberTest : public SaveTest {
+protected:
+    void SetUp() override {
+        SaveTest::SetUp();
+        Register();
+    }
+    void Register() {
+        rt->RegisterScene("Room", Room(), "room.json");
+        rt->RegisterScene("Hall", Json{{"name", "Hall"}}, "hall.json");
+    }
+    void Enter(const char* scene) {
+        rt->LoadScene(scene);
+        rt->Tick(0.02f);
+    }
+    // Found also when inactive.
+    SceneObject* Find(const char* name) {
+        for (Platform::Scene* s : rt->LoadedScenes())
+            for (SceneObject* root : s->GetRootGameObjects())
+                if (root->name == name) return root;
+        return nullptr;
+    }
+};
+
+TEST_F(RememberTest, AnObjectDeactivatedBeforeLeavingComesBackInactive) {
+    Enter("Room");
+    Find("door")->SetActive(false);
+    Enter("Hall");
+    EXPECT_EQ(MemorisedText("door-1"), R"({"state":1})");
+    Enter("Room");
+    ASSERT_NE(Find("door"), nullptr);
+    EXPECT_FALSE(Find("door")->activeSelf());
+}
+
+TEST_F(RememberTest, LeavingTheSceneKeepsTheLastStateRatherThanDestroyed) {
+    Enter("Room");
+    Enter("Hall");
+    Manager().Save(1);
+    EXPECT_EQ(store.GetString("gamedata:01:door-1"), R"({"state":0})");
+}
+
+TEST_F(RememberTest, AnObjectDestroyedInPlayIsDestroyedAgainAfterLoading) {
+    Enter("Room");
+    Platform::Destroy(*Find("door"));
+    rt->Tick(0.02f);
+    Manager().Save(1);
+    EXPECT_EQ(store.GetString("gamedata:01:door-1"), R"({"state":2})");
+
+    // The same holds across leaving and re-entering without a save.
+    Enter("Hall");
+    Enter("Room");
+    rt->Tick(0.02f);
+    EXPECT_EQ(Find("door"), nullptr);
+
+    Restart();
+    Register();
+    Enter("Room");
+    ASSERT_NE(Find("door"), nullptr);
+    Manager().Load(1);
+    FinishLoad();
+    rt->Tick(0.02f);
+    EXPECT_EQ(Find("door"), nullptr);
+}
+
+TEST_F(RememberTest, TransformsAreSavedAndAppliedByTheirFlags) {
+    Enter("Room");
+    SceneObject& crate = *Find("crate");
+    crate.transform().SetPosition({5, 0, -2});
+    crate.transform().SetRotation(Quat::Euler(0, 90, 0));
+    crate.transform().localScale = {2, 2, 2};
+    Manager().Save(1);
+    EXPECT_EQ(store.GetString("gamedata:01:crate-1"),
+              R"({"position":{"x":5.0,"y":0.0,"z":-2.0},"rotation":{"x":0.0,"y":0.70710677,"z":0.0,"w":0.70710677},"scale":{"x":2.0,"y":2.0,"z":2.0}})");
+    EXPECT_NE(log->Text().find("Saving data: (2.00, 2.00, 2.00)"), std::string::npos);
+
+    Restart();
+    Json room = Room();
+    room["objects"][1]["components"][0]["rememberRotation"] = false;
+    rt->RegisterScene("Room", room, "room.json");
+    Enter("Room");
+    Manager().Load(1);
+    FinishLoad();
+    SceneObject& loaded = *Find("crate");
+    EXPECT_EQ(loaded.transform().position(), Vec3(5, 0, -2));
+    EXPECT_EQ(loaded.transform().localScale, Vec3(2, 2, 2));
+    EXPECT_EQ(loaded.transform().rotation(), Quat::identity) << "rotation not remembered";
+    EXPECT_NE(log->Text().find("On Load Memory Transform: (2.00, 2.00, 2.00)"), std::string::npos);
+}
+
+TEST_F(RememberTest, AProfileWithoutARecordLeavesTheObjectWhereItIs) {
+    Enter("Room");
+    Find("crate")->transform().SetPosition({9, 9, 9});
+    Manager().Load(4);
+    FinishLoad();
+    EXPECT_EQ(Find("crate")->transform().position(), Vec3(9, 9, 9));
+    // ResetData of the active flag returns the object to its state at awake.
+    Find("door")->SetActive(false);
+    Manager().Load(4);
+    FinishLoad();
+    EXPECT_TRUE(Find("door")->activeSelf());
+}
+
+TEST_F(RememberTest, ObjectsSharingAnIdShareOneRecord) {
+    Enter("Room");
+    SceneObject& copy = SceneObject::Create("copy");
+    auto& second = copy.AddComponent<RememberTransform>();
+    second.gid = "crate-1";
+    copy.transform().SetPosition({7, 7, 7});
+    rt->Tick(0.02f);
+    ASSERT_EQ(Manager().storage.size(), 2u);
+    Manager().Save(1);
+    EXPECT_EQ(store.GetString("gamedata:01:crate-1")->rfind(R"({"position":{"x":7.0)", 0), 0u)
+        << "the one that registered last owns the entry";
+}
+
+TEST_F(RememberTest, QuittingMemorisesNothing) {
+    Enter("Room");
+    Manager();
+    rt->Quit();
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(RememberTest, GlobalIdsAreKeptOrMadeOnceInTheHyphenatedForm) {
+    SceneObject& object = SceneObject::Create("thing");
+    auto& made = object.AddComponent<RememberActive>();
+    ASSERT_TRUE(made.gid.has_value());
+    EXPECT_TRUE(std::regex_match(*made.gid, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")))
+        << *made.gid;
+    const std::string id = *made.gid;
+    made.CreateGuid();
+    made.OnValidate();
+    EXPECT_EQ(made.GetID(), id);
+
+    Enter("Room");
+    EXPECT_EQ(Find("door")->GetComponent<RememberActive>()->GetID(), "door-1");
+}
+
+}  // namespace
+}  // namespace Loomwork::Testing

@@ -1,0 +1,10 @@
+#include "save_fixture.hpp"
+
+#include "platform/register.hpp"
+
+namespace Loomwork::Testing {
+
+LOOMWORK_RECORD(CounterRecord);
+LOOMWORK_COMPONENT(SavedCounter, Platform::Behaviour);
+
+}  // namespace Loomwork::Testing

@@ -1,0 +1,482 @@
+// Saving, loading and deleting profiles through the manager, and what the store holds.
+#include <gtest/gtest.h>
+
+#include "core/databases.hpp"
+#include "platform/culture.hpp"
+#include "platform/register.hpp"
+#include "platform/trace.hpp"
+#include "save_fixture.hpp"
+
+namespace Loomwork::Testing {
+namespace {
+
+using Core::DatabaseGeneral;
+using Core::SavesData;
+using Platform::Json;
+using Platform::LoadSceneMode;
+
+// A record type that was never registered, so it cannot be saved.
+struct LooseRecord : SaveRecord {
+    int value = 0;
+    static void Fields(Platform::FieldList<LooseRecord>& f) { f("value", &LooseRecord::value); }
+};
+class LooseSaver : public SavedCounter {
+public:
+    const Persistence::SaveDataType& GetSaveDataType() override { return Persistence::SaveDataTypeOf<LooseRecord>(); }
+    std::shared_ptr<SaveRecord> GetSaveData() override { return std::make_shared<LooseRecord>(); }
+};
+
+using SaveLoadManagerTest = SaveTest;
+
+TEST_F(SaveLoadManagerTest, SavingProfile3WritesTheRecordsTheKeyListAndTheTable) {
+    AddCounter("coins", 5);
+    Manager().Save(3);
+
+    EXPECT_EQ(StoreContents(), (std::map<std::string, std::string>{
+                                   {"gamedata:03:coins", R"({"value":5})"},
+                                   {"gamedata:03:key-references",
+                                    R"({"keys":["gamedata:03:scenes-data","gamedata:03:coins"]})"},
+                                   {"gamedata:03:scenes-data", R"({"mainScene":"Untitled","additiveScenes":[]})"},
+                                   {"gamedata:profiles", R"({"keys":[3],"values":[{"date":"05/01/2024 10:00:00"}]})"},
+                               }));
+    EXPECT_EQ(SaveLoadManager::ActiveProfile, 3);
+
+    // A later save only moves the date; a new profile is appended.
+    rt->Tick(90.0f);
+    Manager().Save(3);
+    Manager().Save(1);
+    EXPECT_EQ(*store.GetString("gamedata:profiles"),
+              R"({"keys":[3,1],"values":[{"date":"05/01/2024 10:01:30"},{"date":"05/01/2024 10:01:30"}]})");
+    EXPECT_EQ(Manager().GetSavesCount(), 2);
+    EXPECT_FALSE(Manager().GetProfileInfo(2).has_value());
+}
+
+TEST_F(SaveLoadManagerTest, ProfileNumbersHaveAtLeastTwoDigits) {
+    const std::pair<int, const char*> cases[] = {
+        {0, "gamedata:00:x"}, {1, "gamedata:01:x"}, {12, "gamedata:12:x"}, {123, "gamedata:123:x"}, {-1, "gamedata:-01:x"}};
+    for (const auto& [profile, key] : cases) EXPECT_EQ(SaveLoadManager::GetKeyName(profile, "x"), key);
+
+    AddCounter("coins", 7);
+    Manager().Save(123);
+    EXPECT_EQ(store.GetString("gamedata:123:coins"), R"({"value":7})");
+    EXPECT_TRUE(store.HasKey("gamedata:123:key-references"));
+}
+
+TEST_F(SaveLoadManagerTest, ASecondComponentWithTheSameNameTakesOverTheEntry) {
+    SavedCounter& first = AddCounter("coins", 1);
+    SavedCounter& second = AddCounter("coins", 2);
+    EXPECT_EQ(Manager().storage.size(), 1u);
+    Manager().Save(1);
+    EXPECT_EQ(store.GetString("gamedata:01:coins"), R"({"value":2})");
+
+    // Loading resets and loads only the one that owns the entry.
+    second.value = 50;
+    Manager().Load(1);
+    FinishLoad();
+    EXPECT_EQ(second.value, 2);
+    EXPECT_EQ(first.resets, 0);
+}
+
+TEST_F(SaveLoadManagerTest, LoadLastLoadsTheProfileSavedLast) {
+    SavedCounter& counter = AddCounter("coins", 10);
+    bool called = false;
+    Manager().LoadLast([&] { called = true; });
+    EXPECT_FALSE(called) << "no profile: nothing happens";
+    EXPECT_FALSE(SaveLoadManager::IsLoading);
+
+    Manager().Save(2);
+    rt->Tick(5.0f);
+    counter.value = 20;
+    Manager().Save(1);
+    counter.value = 0;
+    Manager().LoadLast([&] { called = true; });
+    FinishLoad();
+    EXPECT_TRUE(called);
+    EXPECT_EQ(SaveLoadManager::LoadedProfile, 1);
+    EXPECT_EQ(counter.value, 20);
+}
+
+TEST_F(SaveLoadManagerTest, TheLastSaveComparesDatesAndTreatsUnreadableOnesAsEarliest) {
+    struct Case {
+        const char* table;
+        int last;
+    };
+    const Case cases[] = {
+        {R"({"keys":[4,2],"values":[{"date":"05/01/2024 10:00:00"},{"date":"05/01/2024 09:00:00"}]})", 4},
+        {R"({"keys":[4,2],"values":[{"date":"05/01/2024 10:00:00"},{"date":"05/01/2024 10:00:00"}]})", 4},
+        {R"({"keys":[4,2],"values":[{"date":"not a date"},{"date":"01/01/2001 00:00:00"}]})", 2},
+        {R"({"keys":[7],"values":[{"date":""}]})", 7},
+        {R"({"keys":[],"values":[]})", -1},
+        // Written by another culture: read back by the invariant one.
+        {R"({"keys":[5,6],"values":[{"date":"2024-05-01T08:00:00"},{"date":"2024-05-01T09:00:00"}]})", 6},
+    };
+    for (const Case& c : cases) {
+        store.SetString("gamedata:profiles", c.table);
+        SavesData table;
+        table.Read(SaveLoadManager::Provider());
+        EXPECT_EQ(table.GetLastSave(), c.last) << c.table;
+    }
+}
+
+TEST_F(SaveLoadManagerTest, DatesAreWrittenAndReadInTheCurrentCulture) {
+    Restart([] {
+        auto o = Options();
+        o.culture = "de-DE";
+        return o;
+    }());
+    AddCounter("coins", 1);
+    Manager().Save(1);
+    const std::string date = Manager().GetProfileInfo(1)->date;
+    EXPECT_EQ(date, Platform::Culture::Find("de-DE")->FormatDateTime(Platform::DateTime(2024, 5, 1, 10, 0, 0), "G"));
+    EXPECT_EQ(SavesData::ParseDate(date), Platform::DateTime(2024, 5, 1, 10, 0, 0));
+    // A date the invariant culture wrote still reads back.
+    EXPECT_EQ(SavesData::ParseDate("05/01/2024 10:00:00"), Platform::DateTime(2024, 5, 1, 10, 0, 0));
+    EXPECT_EQ(SavesData::ParseDate("yesterday"), std::nullopt);
+}
+
+TEST_F(SaveLoadManagerTest, AMemorisedRecordWinsOverTheStoredOne) {
+    SavedCounter& counter = AddCounter("coins", 5);
+    Manager().Save(1);
+    Manager().Load(1);
+    FinishLoad();
+    ASSERT_TRUE(SaveLoadManager::IsProfileLoaded);
+
+    counter.value = 9;
+    Platform::Destroy(counter.sceneObject());
+    rt->Tick(0.02f);
+    ASSERT_TRUE(Manager().data.Contains("coins"));
+
+    SavedCounter& again = AddCounter("coins", 0);
+    EXPECT_EQ(again.value, 9);
+
+    // Without a memorised record, a loaded profile's record is applied.
+    SavedCounter& other = AddCounter("gems", 3);
+    Manager().Save(1);
+    Platform::Destroy(other.sceneObject());
+    rt->Tick(0.02f);
+    Manager().Load(1);
+    FinishLoad();
+    SavedCounter& gems = AddCounter("gems", 0);
+    EXPECT_EQ(gems.value, 3);
+}
+
+TEST_F(SaveLoadManagerTest, ADestroyedComponentAnswersFromItsRecordAtDestruction) {
+    SavedCounter& counter = AddCounter("coins", 4);
+    Platform::Destroy(counter.sceneObject());
+    rt->Tick(0.02f);  // freed
+    ASSERT_EQ(Manager().storage.size(), 1u);
+    EXPECT_TRUE(Manager().storage[0].target.IsDestroyed());
+
+    Manager().Save(1);
+    EXPECT_EQ(store.GetString("gamedata:01:coins"), R"({"value":4})");
+    // Loading drops the destroyed entry rather than resetting a freed object.
+    Manager().Load(1);
+    EXPECT_TRUE(Manager().storage.empty());
+}
+
+TEST_F(SaveLoadManagerTest, AbsentRecordsAreNotWritten) {
+    SavedCounter& counter = AddCounter("coins", 4);
+    counter.saveNothing = true;
+    Manager().Save(1);
+    EXPECT_FALSE(store.HasKey("gamedata:01:coins"));
+
+    // Memorised as absent on destruction: still nothing written.
+    Platform::Destroy(counter.sceneObject());
+    rt->Tick(0.02f);
+    Manager().Save(1);
+    EXPECT_FALSE(store.HasKey("gamedata:01:coins"));
+    EXPECT_EQ(store.GetString("gamedata:01:key-references"), R"({"keys":["gamedata:01:scenes-data"]})");
+}
+
+TEST_F(SaveLoadManagerTest, ASaveThatFailsLeavesTheStoreAsItWas) {
+    SavedCounter& counter = AddCounter("coins", 1);
+    Manager().Save(1);
+    rt->Tick(60.0f);
+    counter.value = 2;
+    const auto before = StoreContents();
+
+    auto& object = Platform::SceneObject::Create("loose");
+    object.AddComponent<LooseSaver>().uniqueName = "loose";
+    rt->Tick(0.02f);
+    try {
+        Manager().Save(1);
+        FAIL() << "expected the save to raise";
+    } catch (const SaveLoadManager::NonSerializableException& e) {
+        EXPECT_STREQ(e.what(),
+                     "Unable to serialize: Loomwork.Testing.(anonymous namespace).LooseRecord. Add [System.Serializable]");
+    }
+    EXPECT_EQ(StoreContents(), before);
+    EXPECT_EQ(Manager().GetProfileInfo(1)->date, "05/01/2024 10:00:00") << "the table in memory is restored";
+
+    // A failing store write is undone the same way.
+    Platform::Destroy(object);
+    rt->Tick(0.02f);
+    Manager().storage.pop_back();
+    Manager().onSave.AddListener([](int) { throw Platform::StoreError("disk full"); });
+    EXPECT_THROW(Manager().Save(1), Platform::StoreError);
+    EXPECT_EQ(StoreContents(), before);
+}
+
+TEST_F(SaveLoadManagerTest, ASaveFromInsideASaveIsIgnored) {
+    AddCounter("coins", 1);
+    int saves = 0;
+    Manager().onSave.AddListener([&](int) {
+        ++saves;
+        Manager().Save(2);
+    });
+    Manager().Save(1);
+    EXPECT_EQ(saves, 1);
+    EXPECT_FALSE(store.HasKey("gamedata:02:coins"));
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"Save of profile 2 requested during a save is ignored"});
+}
+
+TEST_F(SaveLoadManagerTest, ALoadRequestedDuringASaveStartsWhenTheSaveEnds) {
+    DatabaseGeneral::Load()->saveScenes = false;
+    SavedCounter& counter = AddCounter("coins", 3);
+    bool loaded = false;
+    Manager().onSave.AddListener([&](int) { Manager().Load(1, [&] { loaded = true; }); });
+    Manager().Save(1);
+    EXPECT_EQ(store.GetString("gamedata:01:coins"), R"({"value":3})") << "the whole save was written first";
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(counter.resets, 1);
+    EXPECT_EQ(counter.value, 3);
+}
+
+TEST_F(SaveLoadManagerTest, DeletingAProfileRemovesItsKeysAndRewritesTheTable) {
+    SavedCounter& counter = AddCounter("coins", 1);
+    Manager().Save(1);
+    Manager().Save(2);
+    Manager().SetCurrentProfile(2);
+    Manager().DeleteProfile(1);
+    for (const auto& [key, value] : StoreContents()) EXPECT_EQ(key.rfind("gamedata:01:", 0), std::string::npos) << key;
+    EXPECT_EQ(*store.GetString("gamedata:profiles"), R"({"keys":[2],"values":[{"date":"05/01/2024 10:00:00"}]})");
+    EXPECT_EQ(Manager().GetSavesCount(), 1);
+    EXPECT_EQ(Manager().storage.size(), 1u) << "another profile's deletion keeps the registrations";
+
+    // Deleting the active profile forgets the memorised records and the
+    // destroyed components, but keeps the live registrations.
+    SavedCounter& gone = AddCounter("gone", 3);
+    Platform::Destroy(gone.sceneObject());
+    rt->Tick(0.02f);
+    ASSERT_EQ(Manager().storage.size(), 2u);
+    Manager().DeleteProfile(2);
+    EXPECT_EQ(Manager().data.size(), 0u);
+    ASSERT_EQ(Manager().storage.size(), 1u);
+    counter.value = 8;
+    Manager().Save(2);
+    EXPECT_EQ(store.GetString("gamedata:02:coins"), R"({"value":8})");
+    EXPECT_FALSE(store.HasKey("gamedata:02:gone"));
+    EXPECT_EQ(*store.GetString("gamedata:profiles"), R"({"keys":[2],"values":[{"date":"05/01/2024 10:00:00"}]})");
+}
+
+TEST_F(SaveLoadManagerTest, TheActiveProfileChangeIsAnnounced) {
+    std::vector<std::pair<int, int>> changes;
+    Manager().eventOnChangeProfile.AddListener([&](int from, int to) { changes.emplace_back(from, to); });
+    Manager().SetCurrentProfile(4);
+    Manager().SetCurrentProfile(4);
+    Manager().Save(5);
+    Manager().Load(4);
+    EXPECT_EQ(changes, (std::vector<std::pair<int, int>>{{0, 4}, {4, 5}, {5, 4}}));
+    EXPECT_EQ(Manager().GetCurrentProfile(), 4);
+}
+
+TEST_F(SaveLoadManagerTest, LoadingWithoutScenesFinishesInTheCallThatStartedIt) {
+    DatabaseGeneral::Load()->saveScenes = false;
+    SavedCounter& counter = AddCounter("coins", 6);
+    Manager().Save(1);
+    EXPECT_FALSE(store.HasKey("gamedata:01:scenes-data"));
+    counter.value = 1;
+    std::vector<std::string> order;
+    Manager().onLoad.AddListener([&](int p) { order.push_back("onLoad " + std::to_string(p)); });
+    Manager().Load(1, [&] { order.push_back("callback"); });
+    EXPECT_EQ(order, (std::vector<std::string>{"callback", "onLoad 1"}));
+    EXPECT_FALSE(SaveLoadManager::IsLoading);
+    EXPECT_TRUE(SaveLoadManager::IsProfileLoaded);
+    EXPECT_EQ(counter.value, 6);
+    EXPECT_EQ(counter.resets, 1);
+}
+
+TEST_F(SaveLoadManagerTest, AComponentWithoutAStoredRecordKeepsItsResetState) {
+    SavedCounter& counter = AddCounter("coins", 6);
+    Manager().Load(1);
+    EXPECT_EQ(counter.value, 0);
+    EXPECT_EQ(counter.loads, 0);
+}
+
+Json CounterScene(const std::string& name, const std::string& counter, int value) {
+    return Json{{"name", name},
+                {"objects",
+                 {{{"name", counter}, {"components", {{{"type", "SavedCounter"}, {"uniqueName", counter}, {"value", value}}}}}}}};
+}
+
+class SceneLoadTest : public SaveTest {
+protected:
+    void SetUp() override {
+        SaveTest::SetUp();
+        rt->RegisterScene("Town", CounterScene("Town", "town", 1), "town.json");
+        rt->RegisterScene("Shop", CounterScene("Shop", "shop", 2), "shop.json");
+        rt->RegisterScene("Menu", CounterScene("Menu", "menu", 3), "menu.json");
+    }
+    SavedCounter* Counter(const std::string& name) {
+        Platform::SceneObject* o = Platform::FindSceneObject(name);
+        return o ? o->GetComponent<SavedCounter>() : nullptr;
+    }
+    std::vector<std::string> SceneNames() {
+        std::vector<std::string> out;
+        for (Platform::Scene* s : rt->LoadedScenes()) out.push_back(s->name);
+        return out;
+    }
+};
+
+TEST_F(SceneLoadTest, LoadingBringsBackTheSavedScenesThenTheRecords) {
+    rt->LoadScene("Town");
+    rt->Tick(0.02f);
+    rt->LoadScene("Shop", LoadSceneMode::Additive);
+    rt->Tick(0.02f);
+    Counter("town")->value = 10;
+    Counter("shop")->value = 20;
+    Manager().Save(1);
+    EXPECT_EQ(store.GetString("gamedata:01:scenes-data"), R"({"mainScene":"Town","additiveScenes":["Shop"]})");
+
+    rt->LoadScene("Menu");
+    rt->Tick(0.02f);
+    ASSERT_EQ(SceneNames(), std::vector<std::string>{"Menu"});
+
+    bool done = false;
+    int onLoadAt = -1;
+    Manager().onLoad.AddListener([&](int) { onLoadAt = Platform::Time::frameCount(); });
+    Manager().Load(1, [&] { done = true; });
+    EXPECT_TRUE(SaveLoadManager::IsLoading);
+    for (int i = 0; i < 4 && !done; ++i) rt->Tick(0.02f);
+    ASSERT_TRUE(done);
+    EXPECT_FALSE(SaveLoadManager::IsLoading);
+    EXPECT_EQ(SceneNames(), (std::vector<std::string>{"Town", "Shop"}));
+    EXPECT_EQ(Counter("town")->value, 10);
+    EXPECT_EQ(Counter("shop")->value, 20);
+    EXPECT_EQ(Manager().scenesData->mainScene, "Town");
+    EXPECT_EQ(Manager().scenesData->additiveScenes, std::vector<std::string>{"Shop"});
+    EXPECT_GE(onLoadAt, 0);
+    // The old scene's component went during the load: nothing memorised of it.
+    EXPECT_FALSE(Manager().data.Contains("menu"));
+    EXPECT_TRUE(Errors().empty()) << log->Text();
+}
+
+TEST_F(SceneLoadTest, UnknownScenesInTheStoredRecordAreLoggedAndSkipped) {
+    store.SetString("gamedata:01:scenes-data", R"({"mainScene":"../etc/passwd","additiveScenes":["Nowhere","Shop"]})");
+    bool done = false;
+    Manager().Load(1, [&] { done = true; });
+    for (int i = 0; i < 4 && !done; ++i) rt->Tick(0.02f);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(SceneNames(), (std::vector<std::string>{"Untitled", "Shop"}));
+    EXPECT_EQ(Errors(), (std::vector<std::string>{
+                            "scenes-data: no scene named \"../etc/passwd\" is registered; the open scenes stay",
+                            "scenes-data: no scene named \"Nowhere\" is registered; it is skipped"}));
+}
+
+TEST_F(SceneLoadTest, ASaveRequestedDuringALoadRunsWhenItEnds) {
+    rt->LoadScene("Town");
+    rt->Tick(0.02f);
+    Counter("town")->value = 10;
+    Manager().Save(1);
+
+    Counter("town")->value = 99;
+    Manager().Load(1);
+    ASSERT_TRUE(SaveLoadManager::IsLoading);
+    Manager().Save(2);
+    Manager().Load(1, [] {});
+    EXPECT_FALSE(store.HasKey("gamedata:02:town")) << "waits for the load";
+    for (int i = 0; i < 6 && SaveLoadManager::IsLoading; ++i) rt->Tick(0.02f);
+    ASSERT_FALSE(SaveLoadManager::IsLoading);
+    EXPECT_EQ(store.GetString("gamedata:02:town"), R"({"value":10})") << "saved the loaded state";
+}
+
+TEST_F(SaveLoadManagerTest, CorruptStoredValuesCountAsMissing) {
+    SavedCounter& counter = AddCounter("coins", 5);
+    const std::pair<const char*, const char*> cases[] = {
+        {"{\"value\":", "gamedata:01:coins: invalid JSON at line 1, column 10"},
+        {"{\"value\":\"five\"}",
+         "gamedata:01:coins: record Loomwork.Testing.CounterRecord: value: expected an integer, got \"five\""},
+        {"[1,2]", "gamedata:01:coins: record Loomwork.Testing.CounterRecord: expected an object (CounterRecord), got [1,2]"},
+        {"{\"value\":1,\"extra\":2}", "gamedata:01:coins: record Loomwork.Testing.CounterRecord: extra: unknown field of CounterRecord"},
+    };
+    for (const auto& [text, message] : cases) {
+        log->entries.clear();
+        store.SetString("gamedata:01:coins", text);
+        counter.value = 5;
+        bool done = false;
+        Manager().Load(1, [&] { done = true; });
+        EXPECT_TRUE(done) << text;
+        EXPECT_FALSE(SaveLoadManager::IsLoading);
+        EXPECT_EQ(counter.value, 0) << "keeps the reset state";
+        ASSERT_EQ(Errors().size(), 1u) << text;
+        EXPECT_EQ(Errors()[0].rfind(message, 0), 0u) << Errors()[0];
+    }
+}
+
+TEST_F(SaveLoadManagerTest, ACorruptProfileTableIsTreatedAsEmptyAndKeptUntilTheNextSave) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"{not json", "gamedata:profiles: invalid JSON"},
+        {R"({"keys":[1,2],"values":[{"date":"x"}]})", "gamedata:profiles: 2 profile numbers but 1 profile records"},
+        {R"({"keys":[1,1],"values":[{"date":"x"},{"date":"y"}]})", "gamedata:profiles: keys[1]: profile 1 is listed twice"},
+        {R"({"keys":["a"],"values":[{"date":"x"}]})", "gamedata:profiles: keys[0]: expected an integer"},
+        {R"([1])", "gamedata:profiles: expected a profile table"},
+    };
+    for (const auto& [text, message] : cases) {
+        store.SetString("gamedata:profiles", text);
+        Restart();
+        EXPECT_EQ(Manager().GetSavesCount(), 0) << text;
+        ASSERT_EQ(Errors().size(), 1u) << text;
+        EXPECT_EQ(Errors()[0].rfind(message, 0), 0u) << Errors()[0];
+        Manager().DeleteProfile(1);
+        EXPECT_EQ(store.GetString("gamedata:profiles"), text) << "not overwritten by a deletion";
+    }
+    Manager().Save(4);
+    EXPECT_EQ(*store.GetString("gamedata:profiles"), R"({"keys":[4],"values":[{"date":"05/01/2024 10:00:00"}]})");
+}
+
+TEST_F(SaveLoadManagerTest, ACorruptKeyListIsLoggedAndRebuiltByTheNextSave) {
+    AddCounter("coins", 1);
+    store.SetString("gamedata:01:key-references", "{\"keys\":[1]}");
+    Manager().Save(1);
+    EXPECT_EQ(store.GetString("gamedata:01:key-references"),
+              R"({"keys":["gamedata:01:scenes-data","gamedata:01:coins"]})");
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors()[0].rfind("gamedata:01:key-references: keys[0]: expected a string", 0), 0u) << Errors()[0];
+
+    // Deleting with an unreadable key list keeps the keys it may have named.
+    store.SetString("gamedata:01:key-references", "oops");
+    Manager().DeleteProfile(1);
+    EXPECT_TRUE(store.HasKey("gamedata:01:coins"));
+    EXPECT_TRUE(store.HasKey("gamedata:01:key-references"));
+}
+
+TEST_F(SaveLoadManagerTest, SavesAndLoadsAreTraced) {
+    auto trace = std::make_shared<Platform::MemoryTraceWriter>();
+    rt->SetTrace(trace);
+    AddCounter("coins", 1);
+    Manager().Save(2);
+    Manager().Load(2);
+    FinishLoad();
+    ASSERT_EQ(trace->lines.size(), 2u);
+    EXPECT_EQ(trace->lines[0]["event"], "save");
+    EXPECT_EQ(trace->lines[0]["profile"], 2);
+    EXPECT_EQ(trace->lines[0]["records"], 2);
+    EXPECT_EQ(trace->lines[1]["event"], "load");
+    EXPECT_EQ(trace->lines[1]["records"], 1);
+}
+
+TEST_F(SaveLoadManagerTest, AStoredProfileSurvivesARestart) {
+    AddCounter("coins", 42);
+    Manager().Save(1);
+    Restart();
+    EXPECT_EQ(Manager().GetSavesCount(), 1);
+    SavedCounter& counter = AddCounter("coins", 0);
+    bool done = false;
+    Manager().LoadLast([&] { done = true; });
+    for (int i = 0; i < 3 && !done; ++i) rt->Tick(0.02f);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(counter.value, 42);
+}
+
+}  // namespace
+}  // namespace Loomwork::Testing
