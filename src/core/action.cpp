@@ -13,9 +13,9 @@ bool IAction::InstantExecute(Ref<SceneObject> target, ActionSpan actions, int in
 Routine IAction::Execute(Ref<SceneObject>, ActionSpan, int) { co_yield 0; }
 
 Routine IAction::Execute(Ref<SceneObject> target, ActionSpan actions, int index, Parameters) {
-    // Runs the three-argument form and passes on everything it yields.
-    Routine inner = Execute(target, actions, index);
-    while (inner.MoveNext()) co_yield Platform::YieldValue(inner.Current());
+    // The three-argument form's routine itself: it yields every value that
+    // form yields, in order, and ends when it ends, without a second frame.
+    return Execute(target, actions, index);
 }
 
 LOOMWORK_ABSTRACT(IAction, Platform::Behaviour);

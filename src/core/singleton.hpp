@@ -22,7 +22,7 @@ public:
     bool isExiting() const { return IS_EXITING; }
 
     // The manager, found in the loaded scenes or created; absent while the
-    // application quits.
+    // application quits (found, if it still exists, but never created then).
     static T* Instance();
 
     // Called once right after Instance created the manager.
@@ -54,6 +54,9 @@ T* Singleton<T>::Instance() {
         instance = Ref<T>(found.front());
         return found.front();
     }
+    // A manager that never existed is not made while the application quits:
+    // its exiting flag was never raised, but nothing may be created then.
+    if (Platform::Application::isQuitting()) return nullptr;
     Platform::SceneObject& object =
         Platform::SceneObject::Create(Platform::QualifiedTypeName(typeid(T)) + "(singleton)");
     T& created = object.AddComponent<T>();

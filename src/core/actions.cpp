@@ -1,0 +1,377 @@
+#include "core/actions.hpp"
+
+#include <cstdint>
+#include <string>
+
+#include "core/coroutines_manager.hpp"
+#include "platform/log.hpp"
+#include "platform/register.hpp"
+#include "platform/runtime.hpp"
+#include "platform/trace.hpp"
+
+namespace Loomwork::Core {
+
+namespace {
+
+std::string Describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+std::string ObjectName(const Platform::Component* c) { return c ? c->sceneObject().name : std::string(); }
+
+// i + r in 32-bit two's complement, without signed overflow.
+int WrappingAdd(int i, int r) {
+    return static_cast<int>(static_cast<uint32_t>(i) + static_cast<uint32_t>(r));
+}
+
+}  // namespace
+
+// --- the run -------------------------------------------------------------------
+
+// Shared by a list and its runs: the list while it lives (its destructor
+// clears the pointer), and the steps: the list's own array, then the array it
+// handed over when it was freed, so running steps never see it dangle.
+struct IActionsList::Shared {
+    IActionsList* list = nullptr;
+    const std::vector<Ref<IAction>>* live = nullptr;
+    std::vector<Ref<IAction>> kept;
+
+    ActionSpan Get() const { return *live; }
+};
+
+// One run of a list. It holds only what outlives the list: the block it
+// shares with the list (through which it updates the list's fields while the
+// list lives, and reads the steps), the target, the callback and, once it
+// outlives the starting call, its own copy of the parameters.
+class IActionsList::Run {
+public:
+    Run(IActionsList& owner, Ref<SceneObject> target, Callback callback, Parameters parameters)
+        : shared(owner.shared), target(std::move(target)), callback(std::move(callback)),
+          borrowed(parameters) {}
+
+    // Copies the parameters, for a run that outlives the call that started it.
+    void KeepParameters() {
+        own.assign(borrowed.begin(), borrowed.end());
+        owns = true;
+    }
+
+    void Begin() {
+        if (IActionsList* owner = shared->list) {
+            owner->cancelExecution = false;
+            owner->isExecuting = true;
+        }
+        index = 0;
+    }
+
+    // Runs steps from the current index until one has to wait (its wrapper is
+    // returned) or the run has finished (null). The loop keeps its state in
+    // locals: a step's virtual call would otherwise force every member to be
+    // read again, and instant steps must cost little more than the call.
+    std::shared_ptr<ActionCoroutine> Advance() {
+        const bool tracing = Platform::Trace::Enabled();
+        Shared& state = *shared;
+        Parameters params = Params();
+        int i = index;
+        for (;;) {
+            IActionsList* owner = state.list;
+            const ActionSpan all = state.Get();
+            if (i >= static_cast<int>(all.size()) || (owner && owner->cancelExecution)) {
+                index = i;
+                Finish();
+                return nullptr;
+            }
+            IAction* step = all[static_cast<size_t>(i)].get();
+            if (!step) {
+                ++i;
+                continue;
+            }
+            if (owner) owner->executingIndex = i;
+            if (tracing) {
+                index = i;
+                TraceStep("step-start", step->GetTypeName());
+            }
+
+            bool complete = false;
+            try {
+                complete = step->InstantExecute(target, all, i, params);
+            } catch (...) {
+                index = i;
+                Fail(std::current_exception(), step);
+                return nullptr;
+            }
+            if (complete) {
+                if (tracing) TraceStep("step-end", step->GetTypeName());
+                ++i;  // an instant step always continues with the next one
+                continue;
+            }
+            index = i;
+            std::shared_ptr<ActionCoroutine> wrapper = StartWaiting(*step, all);
+            if (!wrapper) return nullptr;  // it failed: the run has finished
+            if (wrapper->coroutine().IsRunning()) return wrapper;
+            // Ended before its first wait: read its jump and go on here.
+            if (!AfterStep(*wrapper)) return nullptr;
+            params = Params();
+            i = index;
+        }
+    }
+
+    // Starts the multi-frame step at `index` and returns its wrapper; null when
+    // starting it failed (the run has then finished).
+    std::shared_ptr<ActionCoroutine> StartWaiting(IAction& step, ActionSpan all) {
+        // The step's routine keeps its view of the parameters across frames,
+        // so from here on the run holds its own copy.
+        if (!owns) KeepParameters();
+        if (Platform::Trace::Enabled()) waitingType = &step.GetTypeName();
+        std::shared_ptr<ActionCoroutine> wrapper;
+        try {
+            wrapper = ActionCoroutine::Start(step.Execute(target, all, index, Params()));
+        } catch (...) {
+            Fail(std::current_exception(), &step);
+            return nullptr;
+        }
+        if (IActionsList* owner = shared->list) owner->currentStep = wrapper;
+        return wrapper;
+    }
+
+    // Reads the jump of a multi-frame step that has ended. False when the run
+    // has finished.
+    bool AfterStep(const ActionCoroutine& step) {
+        if (Platform::Trace::Enabled()) TraceStep("step-end", waitingType ? *waitingType : std::string());
+        if (step.error()) {
+            Fail(step.error(), StepAt(index));
+            return false;
+        }
+        const YieldValue& result = step.result();
+        if (step.Interrupted() || std::holds_alternative<std::monostate>(result)) {
+            // Ended by the host (which reported why), or without a value to
+            // continue by: no further step starts.
+            Finish();
+            return false;
+        }
+        if (const int* r = std::get_if<int>(&result)) index = WrappingAdd(index, *r);
+        if (index >= static_cast<int>(shared->Get().size())) {
+            Finish();
+            return false;
+        }
+        if (index < 0) index = -1;
+        ++index;
+        return true;
+    }
+
+private:
+    Parameters Params() const { return owns ? Parameters(own) : borrowed; }
+
+    IAction* StepAt(int i) const {
+        const ActionSpan all = shared->Get();
+        return i >= 0 && i < static_cast<int>(all.size()) ? all[static_cast<size_t>(i)].get() : nullptr;
+    }
+
+    void Finish() {
+        if (IActionsList* owner = shared->list) {
+            owner->executingIndex = -1;
+            owner->isExecuting = false;
+        }
+        if (!callback) return;
+        try {
+            callback();
+        } catch (...) {
+            Platform::Log::Error(Describe(std::current_exception()) + " (in the finish of the list on '" +
+                           ObjectName(shared->list) + "')",
+                       shared->list);
+        }
+    }
+
+    // An error inside a step ends the run normally: reported against the
+    // step, then the finish, so no flag stays held.
+    void Fail(const std::exception_ptr& error, IAction* step) {
+        IActionsList* owner = shared->list;
+        std::string where = " (in step " + std::to_string(index);
+        if (step) where += ", " + step->GetTypeName();
+        where += owner ? ", of the list on '" + owner->sceneObject().name + "')" : ", of a destroyed list)";
+        const Platform::Object* context = step ? static_cast<const Platform::Object*>(step) : owner;
+        Platform::Log::Error(Describe(error) + where, context);
+        Finish();
+    }
+
+    void TraceStep(const char* event, const std::string& stepType) const {
+        Platform::Trace::Emit(event, {{"object", ObjectName(shared->list)}, {"index", index}, {"step", stepType}});
+    }
+
+    std::shared_ptr<Shared> shared;
+    Ref<SceneObject> target;
+    Callback callback;
+    Parameters borrowed;
+    std::vector<std::any> own;
+    bool owns = false;
+    int index = 0;
+    // The type of the multi-frame step being waited on, while tracing (type
+    // names outlive objects).
+    const std::string* waitingType = nullptr;
+};
+
+// --- IActionsList ------------------------------------------------------------------
+
+IActionsList::IActionsList() : shared(std::make_shared<Shared>()) {
+    shared->list = this;
+    shared->live = &actions;
+}
+
+IActionsList::~IActionsList() {
+    shared->list = nullptr;
+    shared->kept = std::move(actions);
+    shared->live = &shared->kept;
+}
+
+Routine IActionsList::Drive(Run run, std::shared_ptr<ActionCoroutine> waiting, bool started) {
+    if (!started) {
+        run.Begin();
+        waiting = run.Advance();
+    }
+    while (waiting) {
+        co_yield waiting->coroutine();
+        if (!run.AfterStep(*waiting)) co_return;
+        waiting = run.Advance();
+    }
+}
+
+void IActionsList::Execute(Ref<SceneObject> target, Callback callback, Parameters parameters) {
+    isExecuting = true;
+    // The head of the list runs here, without a routine; one is made only
+    // when a step has to wait.
+    Run run(*this, std::move(target), std::move(callback), parameters);
+    run.Begin();
+    std::shared_ptr<ActionCoroutine> waiting = run.Advance();
+    if (!waiting) return;
+    CoroutinesManager::Start(Drive(std::move(run), std::move(waiting), true));
+}
+
+Routine IActionsList::ExecuteCoroutine(Ref<SceneObject> target, Callback callback, Parameters parameters) {
+    Run run(*this, std::move(target), std::move(callback), parameters);
+    run.KeepParameters();
+    return Drive(std::move(run), nullptr, false);
+}
+
+void IActionsList::Cancel() {
+    if (isExecuting) cancelExecution = true;
+}
+
+void IActionsList::Stop() {
+    if (!isExecuting) return;
+    cancelExecution = true;
+    if (executingIndex >= 0 && executingIndex < static_cast<int>(actions.size()))
+        if (IAction* step = actions[static_cast<size_t>(executingIndex)].get()) step->Stop();
+    executingIndex = 0;
+}
+
+LOOMWORK_COMPONENT(IActionsList, Behaviour);
+
+// --- ActionCoroutine -----------------------------------------------------------------
+
+std::shared_ptr<IActionsList::ActionCoroutine> IActionsList::ActionCoroutine::Start(Routine step) {
+    auto self = std::make_shared<ActionCoroutine>(std::move(step));
+    self->handle = CoroutinesManager::Start(Wrap(self));
+    return self;
+}
+
+Routine IActionsList::ActionCoroutine::Wrap(std::shared_ptr<ActionCoroutine> self) {
+    for (;;) {
+        bool more = false;
+        try {
+            more = self->target.MoveNext();
+        } catch (...) {
+            self->failure = std::current_exception();
+        }
+        if (!more) break;
+        const YieldValue& value = self->target.Current();
+        if (const auto* until = std::get_if<Platform::WaitUntil>(&value)) {
+            // Test the step's own predicate in place rather than copying it.
+            const auto* predicate = &until->predicate;
+            co_yield Platform::WaitUntil{[predicate] { return !*predicate || (*predicate)(); }};
+        } else {
+            co_yield value;
+        }
+    }
+    self->completed = true;
+}
+
+void IActionsList::ActionCoroutine::Stop() {
+    stopped = true;
+    if (Platform::Runtime* rt = Platform::Runtime::Current()) rt->routines().Stop(handle);
+}
+
+// --- Actions -------------------------------------------------------------------------
+
+void Actions::EnsureList() {
+    if (!actionsList) actionsList = Ref<IActionsList>(&sceneObject().AddComponent<IActionsList>());
+}
+
+void Actions::Execute(Ref<SceneObject> target, Parameters parameters) {
+    IActionsList* list = actionsList.get();
+    if (list && list->isExecuting) return;
+    if (!runInBackground) {
+        if (IS_BLOCKING_ACTION_RUNNING) return;
+        IS_BLOCKING_ACTION_RUNNING = true;
+    }
+    try {
+        onExecute.Invoke(target);
+    } catch (...) {
+        if (!runInBackground) IS_BLOCKING_ACTION_RUNNING = false;
+        throw;
+    }
+    if (!list) {
+        // No list means no steps: the run is over as soon as it starts.
+        OnFinish();
+        return;
+    }
+    list->Execute(std::move(target), RunCallback::Of<&Actions::OnFinish>(*this), parameters);
+}
+
+void Actions::OnFinish() {
+    // The flag is released and the object destroyed even if a listener fails.
+    std::exception_ptr error;
+    try {
+        onFinish.Invoke();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!runInBackground) IS_BLOCKING_ACTION_RUNNING = false;
+    if (destroyAfterFinishing && !isDestroyed) Platform::Destroy(sceneObject());
+    if (error) std::rethrow_exception(error);
+}
+
+void Actions::Stop() {
+    if (IActionsList* list = actionsList.get()) list->Stop();
+}
+
+void Actions::OnDestroy() {
+    isDestroyed = true;
+    // The run goes on without this component; the game must not stay blocked.
+    if (IActionsList* list = actionsList.get(); list && list->isExecuting && !runInBackground)
+        IS_BLOCKING_ACTION_RUNNING = false;
+}
+
+void Actions::Fields(FieldList<Actions>& f) {
+    f("actionsList", &Actions::actionsList);
+    f("runInBackground", &Actions::runInBackground);
+    f("destroyAfterFinishing", &Actions::destroyAfterFinishing);
+    f("onExecute", &Actions::onExecute);
+    f("onFinish", &Actions::onFinish);
+}
+
+void Actions::Methods(MethodList<Actions>& m) {
+    m("Execute", [](Actions& a) { a.Execute(); });
+    m("ExecuteWithTarget", [](Actions& a, Ref<SceneObject> target) { a.ExecuteWithTarget(target); });
+    m("Stop", [](Actions& a) { a.Stop(); });
+}
+
+LOOMWORK_COMPONENT(Actions, Behaviour);
+
+LOOMWORK_STATIC_RESET(ResetBlockingFlag) { Actions::IS_BLOCKING_ACTION_RUNNING = false; }
+
+}  // namespace Loomwork::Core

@@ -1,0 +1,153 @@
+// Flow steps: waiting, restarting a list, running or cancelling another list,
+// branching, firing a trigger, broadcasting an event, calling bound methods,
+// and comments.
+#pragma once
+
+#include <string>
+
+#include "core/actions.hpp"
+#include "core/conditions.hpp"
+
+namespace Loomwork::Core {
+
+class Trigger;
+
+// Waits `waitTime` seconds of game time (stretched by the time scale; never
+// ends while it is 0), or until stopped.
+class ActionWait final : public IAction {
+public:
+    float waitTime = 0;
+
+    using IAction::Execute;
+    Routine Execute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    void Stop() override { forceStop = true; }
+
+    static void Fields(FieldList<ActionWait>& f) { f("waitTime", &ActionWait::waitTime); }
+
+private:
+    bool forceStop = false;
+};
+
+// Continues its list at step 0.
+class ActionRestartActions final : public IAction {
+public:
+    using IAction::Execute;
+    Routine Execute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+};
+
+// Starts another list directly (bypassing its Actions: no running check, no
+// blocking flag, no events), and with waitToFinish waits until that list has
+// finished, its Actions is gone, or this step is stopped (which stops it too).
+class ActionActions final : public IAction {
+public:
+    enum class Source : int32_t { Actions = 0, Variable = 1 };
+
+    Source source = Source::Actions;
+    Ref<Core::Actions> actions;
+    bool waitToFinish = false;
+
+    using IAction::Execute;
+    Routine Execute(Ref<SceneObject> target, ActionSpan steps, int index) override;
+    void Stop() override { forceStop = true; }
+
+    static void Fields(FieldList<ActionActions>& f);
+
+private:
+    void OnInnerFinish() { actionsComplete = true; }
+    Core::Actions* Resolve(const Ref<SceneObject>& target) const;
+
+    bool actionsComplete = false;
+    bool forceStop = false;
+};
+
+// Cancels another list (its running step finishes first) or, with
+// stopImmidiately, stops it (its running step is told to stop).
+class ActionCancelActions final : public IAction {
+public:
+    enum class Source : int32_t { Actions = 0, Variable = 1 };
+
+    Source source = Source::Actions;
+    Ref<Core::Actions> actions;
+    bool stopImmidiately = false;
+
+    using IAction::InstantExecute;
+    bool InstantExecute(Ref<SceneObject> target, ActionSpan steps, int index) override;
+
+    static void Fields(FieldList<ActionCancelActions>& f);
+
+private:
+    Core::Actions* Resolve(const Ref<SceneObject>& target) const;
+};
+
+// Runs a Conditions: with waitToFinish the list waits for the chosen branch's
+// actions to finish; without, the branch runs in the background through its
+// Actions.
+class ActionConditions final : public IAction {
+public:
+    enum class Source : int32_t { Conditions = 0, Variable = 1 };
+
+    Source source = Source::Conditions;
+    Ref<Core::Conditions> conditions;
+    bool waitToFinish = true;
+
+    using IAction::Execute;
+    using IAction::InstantExecute;
+    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    Routine Execute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+
+    static void Fields(FieldList<ActionConditions>& f);
+
+private:
+    Core::Conditions* Resolve(const Ref<SceneObject>& target) const;
+};
+
+// Executes a Trigger for the list's target; the Trigger's own gates apply,
+// its igniters are bypassed.
+class ActionTrigger final : public IAction {
+public:
+    Ref<Core::Trigger> trigger;
+
+    using IAction::InstantExecute;
+    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+
+    static void Fields(FieldList<ActionTrigger>& f);
+};
+
+// Broadcasts a named event with the list's target as the invoker.
+class ActionDispatchEvent final : public IAction {
+public:
+    std::string eventName = "my-event";
+
+    using IAction::InstantExecute;
+    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+
+    static void Fields(FieldList<ActionDispatchEvent>& f) { f("eventName", &ActionDispatchEvent::eventName); }
+};
+
+// Calls the bound methods.
+class ActionMethods final : public IAction {
+public:
+    Platform::EventHook<> events;
+
+    using IAction::InstantExecute;
+    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+
+    static void Fields(FieldList<ActionMethods>& f) { f("events", &ActionMethods::events); }
+};
+
+// A designer's note; does nothing.
+class ActionComment final : public IAction {
+public:
+    std::string comment;
+
+    using IAction::InstantExecute;
+    bool InstantExecute(Ref<SceneObject>, ActionSpan, int) override { return true; }
+
+    static void Fields(FieldList<ActionComment>& f) { f("comment", &ActionComment::comment); }
+};
+
+LOOMWORK_ENUM(ActionActions::Source, Actions, Variable)
+LOOMWORK_ENUM(ActionCancelActions::Source, Actions, Variable)
+LOOMWORK_ENUM(ActionConditions::Source, Conditions, Variable)
+
+}  // namespace Loomwork::Core

@@ -1,0 +1,20 @@
+#include "core/general_conditions.hpp"
+
+#include "platform/register.hpp"
+
+namespace Loomwork::Core {
+
+LOOMWORK_COMPONENT(ConditionSimple, ICondition);
+
+bool ConditionPattern::Check() {
+    if (pattern.empty()) return false;
+    // The pattern may have been shortened since the last check.
+    if (patternIndex >= pattern.size()) patternIndex = 0;
+    const Value v = pattern[patternIndex];
+    patternIndex = (patternIndex + 1) % pattern.size();
+    return v == Value::True;
+}
+
+LOOMWORK_COMPONENT(ConditionPattern, ICondition);
+
+}  // namespace Loomwork::Core

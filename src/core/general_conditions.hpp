@@ -1,0 +1,41 @@
+// The general checks: a fixed answer, and a repeating pattern of answers.
+#pragma once
+
+#include <vector>
+
+#include "core/condition.hpp"
+#include "platform/fields.hpp"
+
+namespace Loomwork::Core {
+
+class ConditionSimple final : public ICondition {
+public:
+    bool satisfied = true;
+
+    using ICondition::Check;
+    bool Check() override { return satisfied; }
+
+    static void Fields(Platform::FieldList<ConditionSimple>& f) { f("satisfied", &ConditionSimple::satisfied); }
+};
+
+// Each check consumes the next value of the pattern, wrapping around; the
+// position is kept for the life of the component.
+class ConditionPattern final : public ICondition {
+public:
+    enum class Value : int32_t { True = 0, False = 1 };
+
+    std::vector<Value> pattern = {Value::True, Value::False};
+
+    using ICondition::Check;
+    // False for an empty pattern.
+    bool Check() override;
+
+    static void Fields(Platform::FieldList<ConditionPattern>& f) { f("pattern", &ConditionPattern::pattern); }
+
+private:
+    size_t patternIndex = 0;
+};
+
+LOOMWORK_ENUM(ConditionPattern::Value, True, False)
+
+}  // namespace Loomwork::Core

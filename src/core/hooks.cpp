@@ -1,0 +1,10 @@
+#include "core/hooks.hpp"
+
+#include "platform/register.hpp"
+
+namespace Loomwork::Core {
+
+LOOMWORK_COMPONENT(HookPlayer, Behaviour);
+LOOMWORK_COMPONENT(HookCamera, Behaviour);
+
+}  // namespace Loomwork::Core
