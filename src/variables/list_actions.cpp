@@ -62,6 +62,67 @@ void ActionListVariableIterator::Fields(Platform::FieldList<ActionListVariableIt
     f("pointer", &ActionListVariableIterator::pointer);
 }
 
+Routine ActionListVariableLoop::Execute(Ref<SceneObject> target, ActionSpan, int) {
+    // A stop of an earlier run must not end this one before it starts.
+    forceStop = false;
+    const Ref<ListVariables> list(listVariables.GetListVariables(target));
+    if (!list) {
+        co_yield 0;
+        co_return;
+    }
+    Ref<Core::Actions> bodyActions;
+    Ref<Core::Conditions> bodyConditions;
+    switch (source) {
+        case Source::Actions: bodyActions = actions; break;
+        case Source::Conditions: bodyConditions = conditions; break;
+        case Source::VariableWithActions:
+        case Source::VariableWithConditions:
+            if (SceneObject* holder = ObjectIn(variable.Get(target))) {
+                if (source == Source::VariableWithActions)
+                    bodyActions = Ref<Core::Actions>(holder->GetComponent<Core::Actions>());
+                else
+                    bodyConditions = Ref<Core::Conditions>(holder->GetComponent<Core::Conditions>());
+            }
+            break;
+    }
+    for (std::int32_t i = 0; list && i < list->Count() && !forceStop; ++i) {
+        const Variable* element = list->Get(i);
+        const ObjectRef object(element ? ObjectIn(element->Get()) : nullptr);
+        if (!object) continue;
+        if (bodyActions) {
+            const Ref<Core::IActionsList> run = bodyActions->actionsList;
+            if (!run) continue;
+            executionComplete = false;
+            run->Execute(object, Core::RunCallback::Of<&ActionListVariableLoop::OnBodyFinished>(*this),
+                         Core::Parameters());
+            while (!executionComplete) {
+                if (!bodyActions || !run) break;
+                if (forceStop) {
+                    run->Stop();
+                    break;
+                }
+                co_yield {};
+            }
+        } else if (bodyConditions) {
+            bodyConditions->Interact(object, Core::Parameters());
+        }
+    }
+    co_yield 0;
+}
+
+void ActionListVariableLoop::Stop() {
+    IAction::Stop();
+    forceStop = true;
+}
+
+void ActionListVariableLoop::Fields(Platform::FieldList<ActionListVariableLoop>& f) {
+    f("listVariables", &ActionListVariableLoop::listVariables);
+    f("source", &ActionListVariableLoop::source);
+    f("actions", &ActionListVariableLoop::actions);
+    f("conditions", &ActionListVariableLoop::conditions);
+    f("variable", &ActionListVariableLoop::variable);
+}
+
 bool ActionListVariableRemove::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
     ListVariables* list = listVariables.GetListVariables(target);
     if (list && list->Count() > 0) list->Remove(listVariables.select, listVariables.index);
@@ -104,6 +165,7 @@ void ActionListVariableSelect::Fields(Platform::FieldList<ActionListVariableSele
 LOOMWORK_COMPONENT(ActionListVariableAdd, Core::IAction);
 LOOMWORK_COMPONENT(ActionListVariableClear, Core::IAction);
 LOOMWORK_COMPONENT(ActionListVariableIterator, Core::IAction);
+LOOMWORK_COMPONENT(ActionListVariableLoop, Core::IAction);
 LOOMWORK_COMPONENT(ActionListVariableRemove, Core::IAction);
 LOOMWORK_COMPONENT(ActionListVariableSelect, Core::IAction);
 

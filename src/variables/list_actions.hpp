@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "core/action.hpp"
+#include "core/actions.hpp"
+#include "core/conditions.hpp"
 #include "core/targets.hpp"
 #include "platform/enum_table.hpp"
 #include "variables/helper_variables.hpp"
@@ -13,6 +15,7 @@
 namespace Loomwork::Variables {
 
 using Core::ActionSpan;
+using Platform::Routine;
 
 // Inserts the object `item` gives at the reference's position.
 class ActionListVariableAdd final : public Core::IAction {
@@ -64,6 +67,34 @@ public:
 };
 LOOMWORK_ENUM(ActionListVariableIterator::Operation, VariableToIterator, IteratorToVariable, IteratorToNext,
               IteratorToPrevious)
+
+// Runs an action list or a conditions check once for every live object of a
+// list, as a multi-frame step: each object's run is waited for before the next.
+class ActionListVariableLoop final : public Core::IAction {
+public:
+    enum class Source : std::int32_t { Actions = 0, Conditions = 1, VariableWithActions = 2, VariableWithConditions = 3 };
+
+    HelperListVariable listVariables;
+    Source source = Source::Actions;
+    Ref<Core::Actions> actions;
+    Ref<Core::Conditions> conditions;
+    // For the Variable sources: an object whose Actions (or Conditions) component is the body.
+    VariableProperty variable{VariableProperty::GetVarType::LocalVariable};
+
+    using IAction::Execute;
+    Routine Execute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    // Ends the loop after the running body, which is stopped.
+    void Stop() override;
+
+    static void Fields(Platform::FieldList<ActionListVariableLoop>& f);
+
+private:
+    void OnBodyFinished() { executionComplete = true; }
+
+    bool executionComplete = false;
+    bool forceStop = false;
+};
+LOOMWORK_ENUM(ActionListVariableLoop::Source, Actions, Conditions, VariableWithActions, VariableWithConditions)
 
 // Removes the element at the reference's position, when the list has any.
 class ActionListVariableRemove final : public Core::IAction {

@@ -1,18 +1,30 @@
 #include "variables/peers.hpp"
 
 #include "core/databases.hpp"
+#include "core/hooks.hpp"
 #include "persistence/save_load_manager.hpp"
 #include "variables/global_variables.hpp"
 #include "variables/list_variables.hpp"
 
 namespace Loomwork::Variables::Peers {
 
-// The player and camera hooks come with the scripting core; until then there
-// is no player and no camera.
-Platform::SceneObject* PlayerObject() { return nullptr; }
-Platform::SceneObject* CameraObject() { return nullptr; }
-ListVariables* PlayerListVariables() { return nullptr; }
-ListVariables* CameraListVariables() { return nullptr; }
+namespace {
+template <class Hook>
+Platform::SceneObject* HookObject() {
+    Hook* hook = Hook::Instance.get();
+    return hook ? &hook->sceneObject() : nullptr;
+}
+template <class Hook>
+ListVariables* HookList() {
+    Hook* hook = Hook::Instance.get();
+    return hook ? hook->template Get<ListVariables>() : nullptr;
+}
+}  // namespace
+
+Platform::SceneObject* PlayerObject() { return HookObject<Core::HookPlayer>(); }
+Platform::SceneObject* CameraObject() { return HookObject<Core::HookCamera>(); }
+ListVariables* PlayerListVariables() { return HookList<Core::HookPlayer>(); }
+ListVariables* CameraListVariables() { return HookList<Core::HookCamera>(); }
 
 void RegisterSave(Persistence::IGameSave& save) {
     if (Core::SaveLoadManager* manager = Core::SaveLoadManager::Instance())

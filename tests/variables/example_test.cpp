@@ -1,0 +1,109 @@
+// examples/variables, run by the built `loomwork` binary as a user runs it.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class VariablesExample : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("loomwork-variables-example-" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs the binary; returns its exit status, with its output in out/err.
+    int Run(std::vector<std::string> args) {
+        args.insert(args.begin(), LOOMWORK_BINARY);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string outPath = (dir / "out.txt").string();
+        const std::string errPath = (dir / "err.txt").string();
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&files, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        int status = -1;
+        if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) == 0) {
+            int raw = 0;
+            waitpid(pid, &raw, 0);
+            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        }
+        posix_spawn_file_actions_destroy(&files);
+        out = ReadText(outPath);
+        err = ReadText(errPath);
+        return status;
+    }
+
+    const fs::path example = fs::path(LOOMWORK_SOURCE_DIR) / "examples" / "variables";
+    fs::path dir;
+    std::string out, err;
+};
+
+TEST_F(VariablesExample, RunsToItsExpectedOutput) {
+    ASSERT_EQ(Run({"run", (example / "scene.json").string(), "--store", ":memory:"}), 0) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(out, ReadText(example / "expected.txt"));
+}
+
+// The trace has a "variable" line for each change: what changed, where, and its new value.
+TEST_F(VariablesExample, TracesEveryChange) {
+    const std::string trace = (dir / "trace.jsonl").string();
+    ASSERT_EQ(Run({"run", (example / "scene.json").string(), "--store", ":memory:", "--frames", "10", "--trace", trace}),
+              0)
+        << err;
+    std::vector<std::string> changes;
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+        nlohmann::ordered_json j = nlohmann::ordered_json::parse(line);
+        if (j.value("event", "") != "variable") continue;
+        j.erase("frame");
+        j.erase("time");
+        changes.push_back(j.dump());
+    }
+    EXPECT_EQ(changes, (std::vector<std::string>{
+                           R"({"event":"variable","kind":"global","name":"laps","value":"1"})",
+                           R"({"event":"variable","kind":"global","name":"leader","value":"Ana"})",
+                           R"({"event":"variable","kind":"local","name":"speed","object":"Car","value":"25"})",
+                           R"({"event":"variable","kind":"list","object":"Pit","change":"add","index":2,"value":"8"})",
+                       }));
+}
+
+TEST_F(VariablesExample, ABadDataTypeIsRejectedBeforeAnythingRuns) {
+    std::string scene = ReadText(example / "scene.json");
+    const std::string from = "\"dataType\": \"Number\"";
+    ASSERT_NE(scene.find(from), std::string::npos);
+    scene.replace(scene.find(from), from.size(), "\"dataType\": \"Numbers\"");
+    fs::copy(example / "resources", dir / "resources", fs::copy_options::recursive);
+    std::ofstream(dir / "scene.json") << scene;
+    EXPECT_EQ(Run({"run", (dir / "scene.json").string(), "--store", ":memory:"}), 2);
+    EXPECT_EQ(out, "");
+    EXPECT_NE(err.find("scene.json: objects[1].components[0].dataType: expected one of"), std::string::npos) << err;
+}
+
+}  // namespace
