@@ -274,7 +274,7 @@ LOOMWORK_COMPONENT(IActionsList, Behaviour);
 // --- ActionCoroutine -----------------------------------------------------------------
 
 std::shared_ptr<IActionsList::ActionCoroutine> IActionsList::ActionCoroutine::Start(Routine step) {
-    auto self = std::make_shared<ActionCoroutine>(std::move(step));
+    auto self = std::allocate_shared<ActionCoroutine>(Platform::BlockAllocator<ActionCoroutine>(), std::move(step));
     self->handle = CoroutinesManager::Start(Wrap(self));
     return self;
 }

@@ -44,7 +44,14 @@ public:
     std::shared_ptr<RoutineState> awaited;
     std::vector<std::weak_ptr<RoutineState>> waiters;
     std::weak_ptr<RoutineState> self;
-    std::string hostName;
+
+    // The host's name for messages; looked up only when one is written (a
+    // running routine's host is alive: destroying it stops its routines).
+    std::string HostName() const {
+        const Object* h = host.get();
+        if (const auto* c = dynamic_cast<const Component*>(h)) return c->sceneObject().name;
+        return h ? h->name : std::string();
+    }
 
     void Push(Routine::Handle frame) {
         nested.push_back(frame);
@@ -126,14 +133,10 @@ void RoutineScheduler::SetClock(int64_t f, double t, double rt) {
 }
 
 RoutineHandle RoutineScheduler::Start(Object* host, Routine routine) {
-    auto state = std::make_shared<RoutineState>();
+    auto state = std::allocate_shared<RoutineState>(BlockAllocator<RoutineState>());
     state->host = Ref<Object>(host);
     state->hostKey = host;
     state->self = state;
-    if (auto* c = dynamic_cast<Component*>(host))
-        state->hostName = c->sceneObject().name;
-    else if (host)
-        state->hostName = host->name;
     if (!routine.Valid()) {
         state->running = false;
         return RoutineHandle(state);
@@ -141,7 +144,7 @@ RoutineHandle RoutineScheduler::Start(Object* host, Routine routine) {
     // The frame is owned through `root` from here on; Finish destroys it.
     state->root = state->top = Routine::Handle::from_address(routine.Release().address());
     running.push_back(state);
-    if (host) byHost[host].push_back(state);
+    if (host) ++hostCounts[host];
     Advance(*state);
     return RoutineHandle(state);
 }
@@ -156,7 +159,7 @@ namespace {
         what = e.what();
     } catch (...) {
     }
-    Log::Error(what + " (in a routine on '" + state.hostName + "')", state.host.get());
+    Log::Error(what + " (in a routine on '" + state.HostName() + "')", state.host.get());
 }
 }  // namespace
 
@@ -232,7 +235,7 @@ bool RoutineScheduler::ReadyOrFail(RoutineState& state) {
         return Ready(state);
     } catch (const std::exception& e) {
         // A wait predicate that threw ends its routine like an error inside it.
-        Log::Error(std::string(e.what()) + " (in a routine on '" + state.hostName + "')", state.host.get());
+        Log::Error(std::string(e.what()) + " (in a routine on '" + state.HostName() + "')", state.host.get());
         Finish(state);
         return false;
     }
@@ -269,6 +272,10 @@ void RoutineScheduler::Finish(RoutineState& state) {
         if (auto waiter = w.lock(); waiter && waiter->running && inPass) readyQueue.push_back(waiter);
     }
     state.waiters.clear();
+    if (state.hostKey) {
+        auto it = hostCounts.find(state.hostKey);
+        if (it != hostCounts.end() && --it->second <= 0) hostCounts.erase(it);
+    }
     reapPending = true;
 }
 
@@ -283,12 +290,12 @@ void RoutineScheduler::Stop(const RoutineHandle& handle) {
 }
 
 void RoutineScheduler::StopAll(const Object* host) {
-    auto it = byHost.find(host);
-    if (it == byHost.end()) return;
-    auto states = std::move(it->second);
-    byHost.erase(it);
-    for (const auto& w : states) {
-        if (auto s = w.lock()) Stop(RoutineHandle(s));
+    // Most objects host no routine: answered without a scan.
+    if (!host || !hostCounts.count(host)) return;
+    const size_t count = running.size();
+    for (size_t i = 0; i < count && i < running.size(); ++i) {
+        std::shared_ptr<RoutineState> s = running[i];
+        if (s->running && s->hostKey == host) Stop(RoutineHandle(s));
     }
 }
 
@@ -319,13 +326,6 @@ void RoutineScheduler::Reap() {
     if (!reapPending) return;
     reapPending = false;
     std::erase_if(running, [](const std::shared_ptr<RoutineState>& s) { return !s->running; });
-    for (auto it = byHost.begin(); it != byHost.end();) {
-        std::erase_if(it->second, [](const std::weak_ptr<RoutineState>& w) {
-            auto s = w.lock();
-            return !s || !s->running;
-        });
-        it = it->second.empty() ? byHost.erase(it) : std::next(it);
-    }
 }
 
 void RoutineScheduler::StopEverything() {
@@ -336,7 +336,7 @@ void RoutineScheduler::StopEverything() {
         Reap();
         std::erase_if(running, [](const std::shared_ptr<RoutineState>& s) { return !s->running; });
     }
-    byHost.clear();
+    hostCounts.clear();
     readyQueue.clear();
 }
 

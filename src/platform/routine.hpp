@@ -30,6 +30,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/frame_pool.hpp"
 #include "platform/object.hpp"
 
 namespace Loomwork::Platform {
@@ -94,6 +95,11 @@ public:
         promise_type(Self&, Args&...) {}
 
         ~promise_type() { DropNested(); }
+
+        // Frames come from the block cache: starting routines in a steady game
+        // reuses the frames of routines that ended.
+        static void* operator new(std::size_t size) { return AllocateBlock(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept { FreeBlock(frame, size); }
 
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
@@ -186,7 +192,9 @@ private:
     void Reap();
 
     std::vector<std::shared_ptr<RoutineState>> running;
-    std::unordered_map<const Object*, std::vector<std::weak_ptr<RoutineState>>> byHost;
+    // How many running routines each host has, so destroying an object that
+    // hosts none costs a lookup.
+    std::unordered_map<const Object*, int> hostCounts;
     std::vector<std::shared_ptr<RoutineState>> readyQueue;
     bool inPass = false;
     bool reapPending = false;
