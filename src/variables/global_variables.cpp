@@ -60,8 +60,6 @@ void GlobalVariablesManager::OnLoad(std::shared_ptr<Persistence::SaveRecord> gen
     RequireInit(false);
     const VariablesContainer* record = AsContainer(generic, UNIQUE_NAME);
     if (!record) return;
-    // Keeps the record alive while listeners run.
-    const std::shared_ptr<Persistence::SaveRecord> hold = generic;
     ApplyRecord(*variables, *record, UNIQUE_NAME, this, [](const Variable& changed) {
         VariablesManager::NotifyGlobalChanged(changed);
     });

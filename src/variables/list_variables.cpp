@@ -137,7 +137,6 @@ void ListVariables::OnLoad(std::shared_ptr<Persistence::SaveRecord> generic) {
     const std::string store = GetUniqueName();
     const VariablesContainer* record = AsContainer(generic, store);
     if (!Variable::CanSave(type)) return;
-    const std::shared_ptr<Persistence::SaveRecord> hold = generic;
     // As many removes as there were elements: a listener that adds while the
     // list empties cannot keep this loop going.
     for (std::int32_t n = Count(); n > 0 && Count() > 0; --n) Remove(Position::First, 0);

@@ -20,7 +20,8 @@ public:
     // The data type of every element. Scene files write it "dataType": a
     // component's "type" member is its class name.
     DataType type = DataType::GameObject;
-    // The working elements; built on first use.
+    // The working elements; built on first use (any operation, Count() for
+    // one, builds them).
     std::optional<std::vector<std::unique_ptr<Variable>>> variables;
 
     // Registers with the save system only when `save` is on.

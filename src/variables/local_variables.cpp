@@ -71,7 +71,6 @@ void LocalVariables::OnLoad(std::shared_ptr<Persistence::SaveRecord> generic) {
     const std::string store = GetUniqueName();
     const VariablesContainer* record = AsContainer(generic, store);
     Initialize(false);
-    const std::shared_ptr<Persistence::SaveRecord> hold = generic;
     Ref<SceneObject> object(&sceneObject());
     ApplyRecord(*variables, *record, store, this, [&object](const Variable& changed) {
         VariablesManager::NotifyLocalChanged(object.get(), changed.name, changed);
