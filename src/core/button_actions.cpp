@@ -1,8 +1,15 @@
 #include "core/button_actions.hpp"
 
+#include "core/event_system_manager.hpp"
 #include "platform/register.hpp"
+#include "platform/runtime.hpp"
 
 namespace Loomwork::Core {
+
+void ButtonActions::Awake() {
+    if (!Platform::Application::isPlaying()) return;
+    if (EventSystemManager* manager = EventSystemManager::Instance()) manager->Wakeup();
+}
 
 void ButtonActions::Press() {
     if (!IsActive() || !IsInteractable()) return;

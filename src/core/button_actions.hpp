@@ -14,6 +14,8 @@ public:
     Ref<Actions> actions;
     ButtonActionsEvent onClick;
 
+    // Makes sure the UI input system exists (the EventSystemManager).
+    void Awake() override;
     // Fires onClick with the button's object when it is active and interactable.
     void Press();
     // Only the left button presses.

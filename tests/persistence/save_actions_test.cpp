@@ -6,6 +6,7 @@
 #include "core/actions.hpp"
 #include "core/button_actions.hpp"
 #include "core/databases.hpp"
+#include "core/event_system_manager.hpp"
 #include "core/timeline.hpp"
 #include "core/trigger.hpp"
 #include "persistence/game_profile_ui.hpp"
@@ -231,6 +232,7 @@ TEST_F(SaveActionsTest, TheProfileUiShowsTheNumberAndTheLastSaveDate) {
 TEST_F(SaveActionsTest, TheButtonPressesOnLeftClicksAndSubmits) {
     auto& object = SceneObject::Create("button");
     auto& button = object.AddComponent<Core::ButtonActions>();
+    EXPECT_NE(Core::EventSystemManager::instance.get(), nullptr) << "created with the button";
     std::vector<std::string> pressed;
     button.onClick.AddListener([&](Platform::Ref<SceneObject> o) { pressed.push_back(o ? o->name : "none"); });
     Platform::PointerEvent click;
