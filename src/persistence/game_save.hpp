@@ -49,9 +49,9 @@ const SaveDataType& SaveDataTypeOf() {
             ctx.recordForm = true;
             return Platform::SaveValue(*typed, ctx);
         };
-        t.read = [](const nlohmann::json& j) -> std::shared_ptr<SaveRecord> {
+        t.read = [label = "record " + t.name](const nlohmann::json& j) -> std::shared_ptr<SaveRecord> {
             auto record = std::make_shared<T>();
-            Platform::LoadContext ctx("record " + Platform::QualifiedTypeName(typeid(T)));
+            Platform::LoadContext ctx(label);
             Platform::LoadValue(*record, j, ctx);
             return record;
         };

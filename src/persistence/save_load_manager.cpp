@@ -553,7 +553,11 @@ Platform::Routine SaveLoadManager::LoadRoutine(int profile, std::function<void()
             EraseEntry(i);
             continue;
         }
-        Guarded(target.GetUniqueName(), [&] { target.ResetData(); });
+        try {
+            target.ResetData();
+        } catch (const std::exception& e) {
+            Log::Error(target.GetUniqueName() + ": " + e.what());
+        }
         if (LoadItem(provider, target, profile)) ++loaded;
     }
     if (reading) Guarded("load", [&] { reading->Commit(); });

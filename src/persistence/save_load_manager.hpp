@@ -211,7 +211,9 @@ public:
     static inline int ActiveProfile = 0;
     static inline int LoadedProfile = 0;
 
-    // The registered components; see Initialize.
+    // The registered components, in registration order; see Initialize. An
+    // entry outlives its component's destruction (answering from the state it
+    // reported then) until a load or the deletion of the active profile.
     std::vector<Storage> storage;
     // Records held in memory: memorised at destruction or collected by the last save.
     RecordMap data;
@@ -241,8 +243,9 @@ public:
 
     // Stamps the profile's date in the table, tells onSave, and writes every
     // record into `profile`, all in one store transaction: if any part fails
-    // (and then throws), the store keeps the profile's previous state. Requested during a load, it runs when the load ends; requested
-    // from inside a save, it is ignored with a warning.
+    // (and then throws), the store keeps the profile's previous state.
+    // Requested during a load, it runs when the load ends; requested from
+    // inside a save, it is ignored with a warning.
     void Save(int profile);
     // Reloads the saved scenes (over frames), then resets every registered
     // component and applies its stored record; calls `callback`, then onLoad.
