@@ -1,0 +1,9 @@
+#include "characters/player_character_statics.hpp"
+
+#include "platform/runtime.hpp"
+
+namespace Loomwork::Characters {
+
+LOOMWORK_STATIC_RESET(ResetPlayerCharacterStatics) { PlayerCharacterStatics::ON_LOAD_SCENE_DATA.reset(); }
+
+}  // namespace Loomwork::Characters

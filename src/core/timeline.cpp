@@ -1,0 +1,159 @@
+#include "core/timeline.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/register.hpp"
+#include "platform/runtime.hpp"
+
+namespace Loomwork::Playables {
+
+void TimelineClip::Fields(Platform::FieldList<TimelineClip>& f) {
+    f("displayName", &TimelineClip::displayName);
+    f("start", &TimelineClip::start);
+    f("duration", &TimelineClip::duration);
+    f("asset", &TimelineClip::asset);
+}
+
+TimelineClip& TrackAsset::CreateClip(double start) {
+    TimelineClip clip;
+    clip.displayName = ClipName();
+    clip.start = start;
+    clip.duration = 1;
+    clips.push_back(std::move(clip));
+    return clips.back();
+}
+
+void TrackAsset::Fields(Platform::FieldList<TrackAsset>& f) { f("clips", &TrackAsset::clips); }
+
+double TimelinePlayer::duration() const {
+    double end = 0;
+    for (const Ref<TrackAsset>& track : tracks)
+        if (track)
+            for (const TimelineClip& clip : track->clips) end = std::max(end, clip.end());
+    return end;
+}
+
+void TimelinePlayer::Play() {
+    StopClips();
+    current = 0;
+    evaluated = -1;
+    playing = true;
+}
+
+void TimelinePlayer::Stop() {
+    StopClips();
+    playing = false;
+    current = 0;
+    evaluated = -1;
+}
+
+void TimelinePlayer::StopClips() {
+    std::vector<Running> stopping;
+    stopping.swap(running);
+    for (Running& r : stopping) r.behaviour->OnBehaviourPause();
+}
+
+void TimelinePlayer::Start() {
+    if (playOnAwake) Play();
+}
+
+void TimelinePlayer::OnDisable() { Stop(); }
+
+void TimelinePlayer::Update() {
+    if (!playing) return;
+    if (evaluated >= 0)
+        current += timeUpdateMode == UpdateMode::UnscaledGameTime ? Platform::Time::unscaledDeltaTime()
+                                                                  : Platform::Time::deltaTime();
+    const double end = duration();
+    if (current < end || end <= 0) {
+        Evaluate(evaluated, current);
+        evaluated = current;
+        if (end <= 0 && extrapolationMode == WrapMode::None) playing = false;
+        return;
+    }
+    switch (extrapolationMode) {
+        case WrapMode::None:
+            Evaluate(evaluated, end);
+            Stop();
+            break;
+        case WrapMode::Hold:
+            current = end;
+            Evaluate(evaluated, end);
+            evaluated = end;
+            break;
+        case WrapMode::Loop:
+            Evaluate(evaluated, end);
+            StopClips();
+            current = std::fmod(current, end);
+            Evaluate(-1, current);
+            evaluated = current;
+            break;
+    }
+}
+
+void TimelinePlayer::Evaluate(double from, double to) {
+    // Clips already playing go on or end.
+    std::vector<std::pair<const TrackAsset*, size_t>> ended;
+    for (size_t i = 0; i < running.size();) {
+        Running& r = running[i];
+        const TimelineClip* clip = r.clip < r.track->clips.size() ? &r.track->clips[r.clip] : nullptr;
+        if (clip && to < clip->end()) {
+            r.behaviour->ProcessFrame(r.track->BoundObject());
+            ++i;
+            continue;
+        }
+        ended.emplace_back(r.track, r.clip);
+        std::unique_ptr<PlayableBehaviour> behaviour = std::move(r.behaviour);
+        running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
+        behaviour->OnBehaviourPause();
+    }
+    // Clips met in (from, to] begin.
+    for (const Ref<TrackAsset>& trackRef : tracks) {
+        const TrackAsset* track = trackRef.get();
+        if (!track) continue;
+        for (size_t c = 0; c < track->clips.size(); ++c) {
+            const TimelineClip& clip = track->clips[c];
+            if (clip.start > to || clip.end() <= from || (clip.start <= from && from >= 0)) continue;
+            const auto same = [&](const auto& r) { return r.track == track && r.clip == c; };
+            if (std::any_of(running.begin(), running.end(), same) ||
+                std::find(ended.begin(), ended.end(), std::make_pair(track, c)) != ended.end())
+                continue;
+            const PlayableAsset& asset = clip.asset ? *clip.asset : track->DefaultAsset();
+            std::unique_ptr<PlayableBehaviour> behaviour = asset.CreatePlayable(sceneObject());
+            behaviour->OnBehaviourPlay();
+            behaviour->ProcessFrame(track->BoundObject());
+            if (to < clip.end())
+                running.push_back(Running{track, c, std::move(behaviour)});
+            else
+                behaviour->OnBehaviourPause();
+        }
+    }
+}
+
+void TimelinePlayer::Fields(Platform::FieldList<TimelinePlayer>& f) {
+    f("tracks", &TimelinePlayer::tracks);
+    f("playOnAwake", &TimelinePlayer::playOnAwake);
+    f("extrapolationMode", &TimelinePlayer::extrapolationMode);
+    f("timeUpdateMode", &TimelinePlayer::timeUpdateMode);
+}
+
+void TimelinePlayer::Methods(Platform::MethodList<TimelinePlayer>& m) {
+    m("Play", [](TimelinePlayer& t) { t.Play(); });
+    m("Pause", [](TimelinePlayer& t) { t.Pause(); });
+    m("Resume", [](TimelinePlayer& t) { t.Resume(); });
+    m("Stop", [](TimelinePlayer& t) { t.Stop(); });
+}
+
+LOOMWORK_ABSTRACT(PlayableAsset, Platform::DataAsset);
+LOOMWORK_ASSET(ActionsAsset, PlayableAsset);
+LOOMWORK_ASSET(ConditionsAsset, PlayableAsset);
+LOOMWORK_ASSET(TriggerAsset, PlayableAsset);
+LOOMWORK_RECORD(TimelineClip);
+LOOMWORK_ABSTRACT(TrackAsset, Platform::Component);
+LOOMWORK_COMPONENT(ActionsTrack, TrackAsset);
+LOOMWORK_COMPONENT(ConditionsTrack, TrackAsset);
+LOOMWORK_COMPONENT(TriggerTrack, TrackAsset);
+LOOMWORK_COMPONENT(TimelinePlayer, Platform::Behaviour);
+
+}  // namespace Loomwork::Playables
