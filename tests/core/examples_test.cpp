@@ -47,7 +47,8 @@ TEST_P(ExamplesTest, RunsToItsExpectedOutput) {
 // The trace has a line for each trigger execution and each step's start and end.
 TEST_P(ExamplesTest, TracesTriggersAndSteps) {
     const std::string trace = (dir / "trace.jsonl").string();
-    const RunResult run = RunLoomwork({"run", (Example() / "scene.json").string(), "--store", ":memory:", "--trace", trace}, dir);
+    const RunResult run =
+        RunLoomwork({"run", (Example() / "scene.json").string(), "--store", ":memory:", "--trace", trace}, dir);
     ASSERT_EQ(run.status, 0) << run.err;
     std::ifstream in(trace);
     std::map<std::string, int> counts;
