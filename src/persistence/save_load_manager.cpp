@@ -326,6 +326,10 @@ void RecordMap::Clear() {
 
 // --- SaveLoadManager -------------------------------------------------------------------
 
+// At application start, before any scene logic runs, the manager exists and
+// has read the profile table.
+LOOMWORK_STARTUP(CreateSaveLoadManager) { SaveLoadManager::InitializeOnLoad(); }
+
 LOOMWORK_STATIC_RESET(ResetSaveLoadStatics) {
     SaveLoadManager::IsLoading = false;
     SaveLoadManager::IsProfileLoaded = false;
@@ -346,14 +350,11 @@ IDataProvider& SaveLoadManager::Provider() { return DatabaseGeneral::Load()->Get
 void SaveLoadManager::OnCreate() {
     saves.Read(Provider());
 
-    // Created on first use, possibly after scenes were loaded: start from the
-    // scenes open now.
+    // Created at start-up, before any scene loads: the scene notifications
+    // keep the record from here on.
     Runtime& rt = Runtime::Require();
     scenesData = std::make_shared<ScenesData>();
-    Platform::Scene& active = rt.GetActiveScene();
-    scenesData->mainScene = active.name;
-    for (Platform::Scene* scene : rt.LoadedScenes())
-        if (scene != &active) scenesData->additiveScenes.push_back(scene->name);
+    scenesData->ResetData();
 
     rt.sceneLoaded.AddListener(
         [this](const Platform::Scene& scene, Platform::LoadSceneMode mode) {

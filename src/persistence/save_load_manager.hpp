@@ -228,6 +228,7 @@ public:
     const SavesData& savesData() const { return saves; }
 
     // Fetches the instance, which creates it (and reads the profile table).
+    // Runs at application start, before any scene logic.
     static void InitializeOnLoad() { Instance(); }
 
     void OnCreate() override;

@@ -25,6 +25,11 @@ std::vector<void (*)()>& StaticResets() {
     return resets;
 }
 
+std::vector<void (*)()>& Startups() {
+    static std::vector<void (*)()> startups;
+    return startups;
+}
+
 // Bounds on work that could otherwise loop within one frame.
 constexpr int MAX_START_PASSES = 64;
 constexpr int MAX_DESTROY_PASSES = 64;
@@ -94,6 +99,8 @@ Runtime& Runtime::Require() {
 
 void Runtime::AddStaticReset(void (*reset)()) { StaticResets().push_back(reset); }
 
+void Runtime::AddStartup(void (*startup)()) { Startups().push_back(startup); }
+
 void Runtime::ResetStatics() {
     for (auto reset : StaticResets()) reset();
 }
@@ -125,6 +132,10 @@ void Runtime::RequestQuit() {
 void Runtime::Tick(float dt) {
     if (quitDone) return;
     inFrame = true;
+    if (!startedUp) {
+        startedUp = true;
+        for (auto startup : Startups()) Guard(nullptr, startup);
+    }
     const float unscaled = dt > 0 ? dt : 0;
     timeState.unscaledDeltaTime = unscaled;
     timeState.deltaTime = unscaled * std::max(0.0f, timeState.timeScale);

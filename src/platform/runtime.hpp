@@ -1,6 +1,8 @@
 // The running game: scenes, time, input, services and the frame loop.
 //
 // Runtime::Tick(dt) runs one frame in this fixed order:
+//   0. the first frame only: the start-up functions (LOOMWORK_STARTUP), in
+//      registration order, before anything of a scene runs;
 //   1. time: the frame's delta is added (scaled by timeScale to game time);
 //   2. pending scene operations: unloads (OnDisable, OnDestroy, scene-unloaded),
 //      then loads: the scene's objects are created in file order, depth first,
@@ -200,6 +202,10 @@ public:
     // Functions that reset the process-wide statics of the game logic (blocking
     // flags, singletons). Every Runtime calls them when it starts and ends.
     static void AddStaticReset(void (*reset)());
+    // Functions the game logic runs once per Runtime at application start,
+    // before the first frame's scene step (the save manager reading the
+    // profile table). An error escaping one is logged and the others run.
+    static void AddStartup(void (*startup)());
 
 private:
     struct PendingSceneOp {
@@ -277,6 +283,7 @@ private:
     bool listsDirty = false;
     int buildDepth = 0;
     bool inFrame = false;
+    bool startedUp = false;
     bool quitRequested = false;
     bool quitting = false;
     bool quitDone = false;
@@ -336,6 +343,13 @@ void Runtime::Guard(const Object* context, F&& fn) {
 #define LOOMWORK_STATIC_RESET(name)                                                        \
     static void name();                                                                    \
     [[maybe_unused]] static const bool name##Registered_ = (::Loomwork::Platform::Runtime::AddStaticReset(&name), true); \
+    static void name()
+
+// Registers a function run once per Runtime at application start:
+//   LOOMWORK_STARTUP(CreateSaveManager) { SaveLoadManager::InitializeOnLoad(); }
+#define LOOMWORK_STARTUP(name)                                                             \
+    static void name();                                                                    \
+    [[maybe_unused]] static const bool name##Registered_ = (::Loomwork::Platform::Runtime::AddStartup(&name), true); \
     static void name()
 
 }  // namespace Loomwork::Platform

@@ -14,6 +14,7 @@ LOOMWORK_ABSTRACT(BaseInputModule, UIBehaviour);
 LOOMWORK_ABSTRACT(PointerInputModule, BaseInputModule);
 LOOMWORK_COMPONENT(StandaloneInputModule, PointerInputModule);
 LOOMWORK_COMPONENT(EventSystem, UIBehaviour);
+LOOMWORK_COMPONENT(Canvas, Behaviour);
 LOOMWORK_ABSTRACT(Graphic, UIBehaviour);
 LOOMWORK_COMPONENT(Text, Graphic);
 LOOMWORK_RECORD(SelectableColors);
@@ -132,6 +133,12 @@ void EventSystem::SetSelectedObject(SceneObject* object) {
 }
 
 // --- widgets ----------------------------------------------------------------------------
+
+void Canvas::Fields(FieldList<Canvas>& f) {
+    f("renderMode", &Canvas::renderMode);
+    f("worldCamera", &Canvas::worldCamera);
+    f("sortingOrder", &Canvas::sortingOrder);
+}
 
 void Graphic::Fields(FieldList<Graphic>& f) {
     f("color", &Graphic::color);

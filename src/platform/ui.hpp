@@ -1,5 +1,6 @@
 // Minimal UI: the event system and its pointer input module, UI events and
-// their handler interfaces, and the first widgets (Text, Selectable, Button).
+// their handler interfaces, the canvas, and the first widgets (Text,
+// Selectable, Button).
 //
 // UI events go to components that implement a handler interface: any
 // component can (a Selectable, an igniter waiting for clicks), and only
@@ -8,13 +9,14 @@
 //
 // What the full toolkit adds grows from here: raycasters (UIRaycaster) that
 // put objects under pointers, so the input module can send enter, exit, down,
-// up, click and drag events itself; canvases and rectangle geometry; images,
+// up, click and drag events itself; rectangle geometry on the canvas; images,
 // sliders and toggles as further Graphic and Selectable kinds.
 #pragma once
 
 #include <map>
 #include <vector>
 
+#include "platform/camera.hpp"
 #include "platform/event_hook.hpp"
 #include "platform/fields.hpp"
 #include "platform/math.hpp"
@@ -229,6 +231,25 @@ private:
     Ref<SceneObject> selected;
     bool selecting = false;
 };
+
+// The surface a UI hierarchy is drawn on, and how it is placed: over the
+// screen, on a plane in front of a camera, or as an object in the world.
+// Headless, nothing is drawn; the placement is what layout and pointer
+// raycasts of the full toolkit read.
+class Canvas : public Behaviour {
+public:
+    enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
+
+    RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
+    // The camera of camera-space and world-space canvases (pointer rays come
+    // from it); overlay canvases use none.
+    Ref<Camera> worldCamera;
+    // Canvases with a higher order are drawn, and take pointers, above lower ones.
+    int sortingOrder = 0;
+
+    static void Fields(FieldList<Canvas>& f);
+};
+LOOMWORK_ENUM(Canvas::RenderMode, ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace)
 
 // A UI element that draws something.
 class Graphic : public UIBehaviour {

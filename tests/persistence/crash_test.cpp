@@ -74,7 +74,8 @@ int ReadBack(const std::string& path) {
         return -1;
     }
     const auto keys = Platform::Json::parse(*keyList)["keys"];
-    EXPECT_EQ(keys.size(), static_cast<size_t>(RECORDS + 1));
+    // The records, the scene record and the global variables.
+    EXPECT_EQ(keys.size(), static_cast<size_t>(RECORDS + 2));
     int generation = -1;
     for (int i = 0; i < RECORDS; ++i) {
         const std::string key = "gamedata:01:variables:local:" + std::to_string(i);

@@ -1,10 +1,12 @@
 // Stored configuration lookup, the data providers, and the tree structure.
 #include <gtest/gtest.h>
 
+#include "core/canvas_render_mode.hpp"
 #include "core/databases.hpp"
 #include "core/tree_node.hpp"
 #include "platform/culture.hpp"
 #include "platform/register.hpp"
+#include "platform/ui.hpp"
 #include "save_fixture.hpp"
 
 namespace Loomwork::Testing {
@@ -141,6 +143,53 @@ TEST_F(DatabasesTest, WithoutAStoreReadsGiveDefaultsAndWritesFail) {
     EXPECT_FALSE(provider.HasKey("k"));
     EXPECT_THROW(provider.SetString("k", "v"), Platform::StoreError);
     EXPECT_THROW(provider.BeginTransaction(), Platform::StoreError);
+}
+
+// The general render mode applied to a canvas, with the camera of the camera
+// hook or, without a hook, the main camera.
+TEST_F(DatabasesTest, CanvasRenderModeFollowsTheGeneralSettings) {
+    using Platform::Canvas;
+    const struct Case {
+        const char* generalRenderMode;
+        bool hook;
+        Canvas::RenderMode mode;
+        const char* camera;  // the canvas's camera afterwards, "" for none
+    } cases[] = {
+        {"ScreenSpaceOverlay", true, Canvas::RenderMode::ScreenSpaceOverlay, "Authored"},
+        {"ScreenSpaceCamera", true, Canvas::RenderMode::ScreenSpaceCamera, "Hooked"},
+        {"ScreenSpaceCamera", false, Canvas::RenderMode::ScreenSpaceCamera, "Main"},
+        {"WorldSpaceCamera", true, Canvas::RenderMode::WorldSpace, "Hooked"},
+        {"WorldSpaceCamera", false, Canvas::RenderMode::WorldSpace, "Main"},
+    };
+    for (const Case& c : cases) {
+        Restart();
+        rt->resources().AddDocument("Loomwork/Databases/DatabaseGeneral",
+                                    Json{{"type", "DatabaseGeneral"}, {"generalRenderMode", c.generalRenderMode}});
+        Json hooked = {{"name", "Hooked"}, {"components", {{{"type", "Camera"}}}}};
+        if (c.hook) hooked["components"].push_back({{"type", "HookCamera"}});
+        const Json level = {
+            {"objects",
+             {{{"name", "Main"}, {"tag", "MainCamera"}, {"components", {{{"type", "Camera"}}}}},
+              {{"name", "Authored"}, {"id", "authored"}, {"components", {{{"type", "Camera"}}}}},
+              hooked,
+              {{"name", "UI"},
+               {"components",
+                {{{"type", "Canvas"}, {"renderMode", "WorldSpace"}, {"worldCamera", {{"ref", "authored"}}},
+                  {"sortingOrder", 3}},
+                 {{"type", "CanvasRenderMode"}}}}}}}};
+        rt->RegisterScene("Level", level, "level.json");
+        ASSERT_TRUE(rt->LoadScene("Level"));
+        rt->Tick(0.02f);
+        const Canvas* canvas = Platform::FindSceneObject("UI")->GetComponent<Canvas>();
+        const std::string label = std::string(c.generalRenderMode) + (c.hook ? " with a hook" : " without a hook");
+        EXPECT_EQ(canvas->renderMode, c.mode) << label;
+        EXPECT_EQ(canvas->worldCamera ? canvas->worldCamera->sceneObject().name : "", c.camera) << label;
+        EXPECT_EQ(canvas->sortingOrder, 3) << label;
+    }
+
+    // Without a canvas on its object it changes nothing and fails nothing.
+    Platform::SceneObject::Create("Bare").AddComponent<Core::CanvasRenderMode>();
+    EXPECT_TRUE(Errors().empty());
 }
 
 using DataStructures::TreeNode;

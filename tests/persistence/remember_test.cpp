@@ -133,7 +133,7 @@ TEST_F(RememberTest, ObjectsSharingAnIdShareOneRecord) {
     second.gid = "crate-1";
     copy.transform().SetPosition({7, 7, 7});
     rt->Tick(0.02f);
-    ASSERT_EQ(Manager().storage.size(), 2u);
+    ASSERT_EQ(Manager().storage.size(), AT_START_UP + 2);
     Manager().Save(1);
     EXPECT_EQ(store.GetString("gamedata:01:crate-1")->rfind(R"({"position":{"x":7.0)", 0), 0u)
         << "the one that registered last owns the entry";

@@ -64,6 +64,9 @@ public:
 
 class SaveTest : public ::testing::Test {
 protected:
+    // Registered from start-up on, before any component: the global variables manager.
+    static constexpr size_t AT_START_UP = 1;
+
     void SetUp() override { Start(); }
     void TearDown() override { rt.reset(); }
 

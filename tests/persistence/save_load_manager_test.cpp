@@ -28,6 +28,20 @@ public:
 
 using SaveLoadManagerTest = SaveTest;
 
+// What the first component of a scene finds of the save system when it awakes.
+class StartUpWitness : public Platform::Behaviour {
+public:
+    static inline int profilesSeen = -1;
+    static inline bool globalsRegistered = false;
+    void Awake() override {
+        SaveLoadManager* manager = SaveLoadManager::instance.get();
+        profilesSeen = manager ? manager->GetSavesCount() : -1;
+        globalsRegistered = manager && !manager->storage.empty() &&
+                            manager->storage.front().target.RegisteredName() == "variables:global";
+    }
+};
+LOOMWORK_COMPONENT(StartUpWitness, Platform::Behaviour);
+
 TEST_F(SaveLoadManagerTest, SavingProfile3WritesTheRecordsTheKeyListAndTheTable) {
     AddCounter("coins", 5);
     Manager().Save(3);
@@ -35,8 +49,10 @@ TEST_F(SaveLoadManagerTest, SavingProfile3WritesTheRecordsTheKeyListAndTheTable)
     EXPECT_EQ(StoreContents(), (std::map<std::string, std::string>{
                                    {"gamedata:03:coins", R"({"value":5})"},
                                    {"gamedata:03:key-references",
-                                    R"({"keys":["gamedata:03:scenes-data","gamedata:03:coins"]})"},
+                                    R"({"keys":["gamedata:03:scenes-data","gamedata:03:coins",)"
+                                    R"("gamedata:03:variables:global"]})"},
                                    {"gamedata:03:scenes-data", R"({"mainScene":"Untitled","additiveScenes":[]})"},
+                                   {"gamedata:03:variables:global", R"({"variables":[]})"},
                                    {"gamedata:profiles", R"({"keys":[3],"values":[{"date":"05/01/2024 10:00:00"}]})"},
                                }));
     EXPECT_EQ(SaveLoadManager::ActiveProfile, 3);
@@ -65,7 +81,7 @@ TEST_F(SaveLoadManagerTest, ProfileNumbersHaveAtLeastTwoDigits) {
 TEST_F(SaveLoadManagerTest, ASecondComponentWithTheSameNameTakesOverTheEntry) {
     SavedCounter& first = AddCounter("coins", 1);
     SavedCounter& second = AddCounter("coins", 2);
-    EXPECT_EQ(Manager().storage.size(), 1u);
+    EXPECT_EQ(Manager().storage.size(), AT_START_UP + 1);
     Manager().Save(1);
     EXPECT_EQ(store.GetString("gamedata:01:coins"), R"({"value":2})");
 
@@ -164,14 +180,14 @@ TEST_F(SaveLoadManagerTest, ADestroyedComponentAnswersFromItsRecordAtDestruction
     SavedCounter& counter = AddCounter("coins", 4);
     Platform::Destroy(counter.sceneObject());
     rt->Tick(0.02f);  // freed
-    ASSERT_EQ(Manager().storage.size(), 1u);
-    EXPECT_TRUE(Manager().storage[0].target.IsDestroyed());
+    ASSERT_EQ(Manager().storage.size(), AT_START_UP + 1);
+    EXPECT_TRUE(Manager().storage.back().target.IsDestroyed());
 
     Manager().Save(1);
     EXPECT_EQ(store.GetString("gamedata:01:coins"), R"({"value":4})");
     // Loading drops the destroyed entry rather than resetting a freed object.
     Manager().Load(1);
-    EXPECT_TRUE(Manager().storage.empty());
+    EXPECT_EQ(Manager().storage.size(), AT_START_UP);
 }
 
 TEST_F(SaveLoadManagerTest, AbsentRecordsAreNotWritten) {
@@ -185,7 +201,8 @@ TEST_F(SaveLoadManagerTest, AbsentRecordsAreNotWritten) {
     rt->Tick(0.02f);
     Manager().Save(1);
     EXPECT_FALSE(store.HasKey("gamedata:01:coins"));
-    EXPECT_EQ(store.GetString("gamedata:01:key-references"), R"({"keys":["gamedata:01:scenes-data"]})");
+    EXPECT_EQ(store.GetString("gamedata:01:key-references"),
+              R"({"keys":["gamedata:01:scenes-data","gamedata:01:variables:global"]})");
 }
 
 TEST_F(SaveLoadManagerTest, ASaveThatFailsLeavesTheStoreAsItWas) {
@@ -251,17 +268,17 @@ TEST_F(SaveLoadManagerTest, DeletingAProfileRemovesItsKeysAndRewritesTheTable) {
     for (const auto& [key, value] : StoreContents()) EXPECT_EQ(key.rfind("gamedata:01:", 0), std::string::npos) << key;
     EXPECT_EQ(*store.GetString("gamedata:profiles"), R"({"keys":[2],"values":[{"date":"05/01/2024 10:00:00"}]})");
     EXPECT_EQ(Manager().GetSavesCount(), 1);
-    EXPECT_EQ(Manager().storage.size(), 1u) << "another profile's deletion keeps the registrations";
+    EXPECT_EQ(Manager().storage.size(), AT_START_UP + 1) << "another profile's deletion keeps the registrations";
 
     // Deleting the active profile forgets the memorised records and the
     // destroyed components, but keeps the live registrations.
     SavedCounter& gone = AddCounter("gone", 3);
     Platform::Destroy(gone.sceneObject());
     rt->Tick(0.02f);
-    ASSERT_EQ(Manager().storage.size(), 2u);
+    ASSERT_EQ(Manager().storage.size(), AT_START_UP + 2);
     Manager().DeleteProfile(2);
     EXPECT_EQ(Manager().data.size(), 0u);
-    ASSERT_EQ(Manager().storage.size(), 1u);
+    ASSERT_EQ(Manager().storage.size(), AT_START_UP + 1);
     counter.value = 8;
     Manager().Save(2);
     EXPECT_EQ(store.GetString("gamedata:02:coins"), R"({"value":8})");
@@ -439,7 +456,7 @@ TEST_F(SaveLoadManagerTest, ACorruptKeyListIsLoggedAndRebuiltByTheNextSave) {
     store.SetString("gamedata:01:key-references", "{\"keys\":[1]}");
     Manager().Save(1);
     EXPECT_EQ(store.GetString("gamedata:01:key-references"),
-              R"({"keys":["gamedata:01:scenes-data","gamedata:01:coins"]})");
+              R"({"keys":["gamedata:01:scenes-data","gamedata:01:coins","gamedata:01:variables:global"]})");
     ASSERT_EQ(Errors().size(), 1u);
     EXPECT_EQ(Errors()[0].rfind("gamedata:01:key-references: keys[0]: expected a string", 0), 0u) << Errors()[0];
 
@@ -460,9 +477,26 @@ TEST_F(SaveLoadManagerTest, SavesAndLoadsAreTraced) {
     ASSERT_EQ(trace->lines.size(), 2u);
     EXPECT_EQ(trace->lines[0]["event"], "save");
     EXPECT_EQ(trace->lines[0]["profile"], 2);
-    EXPECT_EQ(trace->lines[0]["records"], 2);
+    EXPECT_EQ(trace->lines[0]["records"], 3);  // scenes, the counter and the global variables
     EXPECT_EQ(trace->lines[1]["event"], "load");
-    EXPECT_EQ(trace->lines[1]["records"], 1);
+    EXPECT_EQ(trace->lines[1]["records"], 2);
+}
+
+// Nothing asks for the manager: it is made at start-up, has read the profile
+// table and holds the global variables before the first scene awakes.
+TEST_F(SaveLoadManagerTest, TheManagerExistsBeforeAnySceneLogicRuns) {
+    Manager().Save(1);
+    Manager().Save(2);
+    Restart();
+    rt->RegisterScene("Level", Json{{"name", "Level"}, {"objects", {{{"components", {{{"type", "StartUpWitness"}}}}}}}},
+                      "level.json");
+    ASSERT_TRUE(rt->LoadScene("Level"));
+    ASSERT_EQ(SaveLoadManager::instance.get(), nullptr);
+    rt->Tick(0.02f);
+    EXPECT_EQ(StartUpWitness::profilesSeen, 2);
+    EXPECT_TRUE(StartUpWitness::globalsRegistered);
+    EXPECT_EQ(Manager().scenesData->mainScene, "Level");
+    EXPECT_TRUE(Manager().scenesData->additiveScenes.empty());
 }
 
 TEST_F(SaveLoadManagerTest, AStoredProfileSurvivesARestart) {

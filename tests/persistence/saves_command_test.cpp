@@ -75,8 +75,8 @@ TEST_F(SavesCommandTest, ListsShowsAndDeletesProfiles) {
     Result list = Run("saves list --store " + store);
     EXPECT_EQ(list.exit, 0) << list.err;
     EXPECT_EQ(list.out,
-              "profile 01  saved 05/01/2024 10:00:00  3 records\n"
-              "profile 03  saved 05/01/2024 10:01:00  3 records\n");
+              "profile 01  saved 05/01/2024 10:00:00  4 records\n"
+              "profile 03  saved 05/01/2024 10:01:00  4 records\n");
 
     Result show = Run("saves show --store " + store + " 3");
     EXPECT_EQ(show.exit, 0) << show.err;
@@ -84,12 +84,13 @@ TEST_F(SavesCommandTest, ListsShowsAndDeletesProfiles) {
               "gamedata:03:scenes-data\n"
               "{\n  \"mainScene\": \"Untitled\",\n  \"additiveScenes\": []\n}\n"
               "gamedata:03:gems\n{\n  \"value\": 5\n}\n"
-              "gamedata:03:coins\n{\n  \"value\": 5\n}\n");
+              "gamedata:03:coins\n{\n  \"value\": 5\n}\n"
+              "gamedata:03:variables:global\n{\n  \"variables\": []\n}\n");
 
     Result removed = Run("saves delete --store " + store + " 1");
     EXPECT_EQ(removed.exit, 0) << removed.err;
-    EXPECT_EQ(removed.out, "deleted profile 01 (3 records)\n");
-    EXPECT_EQ(Run("saves list --store " + store).out, "profile 03  saved 05/01/2024 10:01:00  3 records\n");
+    EXPECT_EQ(removed.out, "deleted profile 01 (4 records)\n");
+    EXPECT_EQ(Run("saves list --store " + store).out, "profile 03  saved 05/01/2024 10:01:00  4 records\n");
     Platform::KeyValueStore kv(store);
     EXPECT_TRUE(kv.KeysWithPrefix("gamedata:01:").empty());
     EXPECT_EQ(kv.GetString("gamedata:profiles"), R"({"keys":[3],"values":[{"date":"05/01/2024 10:01:00"}]})");

@@ -106,15 +106,18 @@ TEST_F(SaveTest, ALocalStoreKeepsItsValuesAcrossAnUnloadedScene) {
     EXPECT_EQ(Num(VariablesManager::GetLocal(&Car(), "hp", false)), 4.0f);
 }
 
-TEST_F(SaveTest, GlobalsFirstUsedAfterALoadGetTheProfilesValues) {
+TEST_F(SaveTest, GlobalsUnusedBeforeALoadGetTheProfilesValues) {
     VariablesManager::SetGlobal("score", 5);
     SaveLoadManager::Instance()->Save(1);
     Restart();
     Open("Level");
-    SaveLoadManager::Instance()->Load(1);  // nothing has used the globals yet
+    // Nothing has used the globals, but the manager exists from start-up and
+    // is registered for saving.
+    GlobalVariablesManager* globals = GlobalVariablesManager::instance.get();
+    ASSERT_NE(globals, nullptr);
+    EXPECT_TRUE(globals->igamesaveInitialized);
+    SaveLoadManager::Instance()->Load(1);
     FinishLoad();
-    ASSERT_EQ(GlobalVariablesManager::instance.get(), nullptr);
-    // Created now: it registers once its map is built, and the stored record lands on it.
     EXPECT_EQ(Num(VariablesManager::GetGlobal("score")), 5.0f);
 }
 
