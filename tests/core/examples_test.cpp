@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/run_binary.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace {
 
@@ -21,14 +22,8 @@ RunResult RunLoomwork(const std::vector<std::string>& args, const fs::path& dir)
 
 class ExamplesTest : public ::testing::TestWithParam<const char*> {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("loomwork-example-" + std::to_string(getpid()) + "-" + GetParam());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
     fs::path Example() const { return fs::path(LOOMWORK_SOURCE_DIR) / "examples" / GetParam(); }
-    fs::path dir;
+    Loomwork::Testing::ScratchDir dir{"loomwork-test"};
 };
 
 // As the README runs it: no flags but a store that keeps nothing.

@@ -14,6 +14,7 @@
 #include "platform/random.hpp"
 #include "platform/scene_file.hpp"
 #include "save_fixture.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace Loomwork::Testing {
 namespace {
@@ -95,10 +96,8 @@ int ReadBack(const std::string& path) {
 }
 
 TEST(SaveCrashTest, AProfileKilledMidSaveReadsBackAsOneSavedState) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("loomwork-crash-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / "store.db").string();
+    const ScratchDir dir("loomwork-crash");
+    const std::string path = dir.File("store.db");
 
     auto* shared = static_cast<Shared*>(
         mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
@@ -139,7 +138,6 @@ TEST(SaveCrashTest, AProfileKilledMidSaveReadsBackAsOneSavedState) {
         last = generation;
     }
     munmap(shared, sizeof(Shared));
-    std::filesystem::remove_all(dir);
     std::cout << "crash test: " << KILLS << " kills of a " << RECORDS << "-record save, " << midSave
               << " inside a save; every read-back whole; " << states << " distinct saved states, last generation "
               << last << ", one save " << saveMs << " ms\n";

@@ -2,13 +2,13 @@
 // a first run plays and saves profile 1, a second run on the same store loads
 // it, and the saves command shows what was stored.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/run_binary.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace {
 
@@ -19,13 +19,6 @@ using Loomwork::Testing::RunResult;
 
 class SaveLoadExample : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("loomwork-save-load-example-" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     RunResult Run(const std::vector<std::string>& args) { return RunBinary(LOOMWORK_BINARY, args, dir); }
 
     RunResult Play(const char* now) {
@@ -35,7 +28,7 @@ protected:
     std::string store() const { return (dir / "store.db").string(); }
 
     const fs::path example = fs::path(LOOMWORK_SOURCE_DIR) / "examples" / "save-load";
-    fs::path dir;
+    Loomwork::Testing::ScratchDir dir{"loomwork-save-load-example"};
 };
 
 TEST_F(SaveLoadExample, ASecondRunRestoresWhatTheFirstSaved) {

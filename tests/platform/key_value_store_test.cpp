@@ -22,31 +22,15 @@
 #include <thread>
 #include <vector>
 
+#include "support/scratch_dir.hpp"
+
 namespace fs = std::filesystem;
 using Loomwork::Platform::KeyValueStore;
 using Loomwork::Platform::StoreError;
 
 namespace {
 
-// A fresh folder per test, removed afterwards.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "kv_store_test.XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        root = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(root, ec);
-    }
-    std::string File(const std::string& name) const { return (root / name).string(); }
-    const fs::path& Root() const { return root; }
-
-private:
-    fs::path root;
-};
+using Loomwork::Testing::ScratchDir;
 
 std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -317,7 +301,7 @@ TEST(KeyValueStore, TransactionMisuseIsRefused) {
 }
 
 TEST(KeyValueStore, FileKeepsDataAcrossReopenAndUsesWriteAheadLog) {
-    TempFolder folder;
+    ScratchDir folder{"kv_store_test"};
     const std::string path = folder.File("store.db");
     {
         KeyValueStore store(path);
@@ -337,7 +321,7 @@ TEST(KeyValueStore, FileKeepsDataAcrossReopenAndUsesWriteAheadLog) {
 }
 
 TEST(KeyValueStore, OtherConnectionsSeeOnlyCommittedWrites) {
-    TempFolder folder;
+    ScratchDir folder{"kv_store_test"};
     const std::string path = folder.File("store.db");
     KeyValueStore writer(path);
     KeyValueStore reader(path);
@@ -354,7 +338,7 @@ TEST(KeyValueStore, OtherConnectionsSeeOnlyCommittedWrites) {
 }
 
 TEST(KeyValueStore, SecondWriterWaitsForTheLockInsteadOfFailing) {
-    TempFolder folder;
+    ScratchDir folder{"kv_store_test"};
     const std::string path = folder.File("store.db");
     KeyValueStore first(path);
     KeyValueStore second(path);
@@ -370,7 +354,7 @@ TEST(KeyValueStore, SecondWriterWaitsForTheLockInsteadOfFailing) {
 }
 
 TEST(KeyValueStore, BadFilesFailAtOpenWithPathAndReason) {
-    TempFolder folder;
+    ScratchDir folder{"kv_store_test"};
     const std::string notADatabase = "player=Ana\nlevel=3\n" + std::string(5000, '#');
     WriteBytes(folder.File("notes.txt"), notADatabase);
     WriteBytes(folder.File("zeros.db"), std::string(8192, '\0'));
@@ -424,8 +408,8 @@ TEST(KeyValueStore, BadFilesFailAtOpenWithPathAndReason) {
 
 TEST(KeyValueStore, UnwritableFilesAndFoldersFailAtOpen) {
     if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
-    TempFolder folder;
-    const fs::path locked = folder.Root() / "locked";
+    ScratchDir folder{"kv_store_test"};
+    const fs::path locked = folder.path() / "locked";
     fs::create_directory(locked);
     WriteFilledStore((locked / "existing.db").string());
     WriteFilledStore(folder.File("readonly.db"));
@@ -443,7 +427,7 @@ TEST(KeyValueStore, UnwritableFilesAndFoldersFailAtOpen) {
 }
 
 TEST(KeyValueStore, EmptyFileBecomesAStore) {
-    TempFolder folder;
+    ScratchDir folder{"kv_store_test"};
     const std::string path = folder.File("empty.db");
     WriteBytes(path, "");
     KeyValueStore store(path);
@@ -455,7 +439,7 @@ TEST(KeyValueStore, EmptyFileBecomesAStore) {
 // Every reopen must find exactly one batch: the last one the child reported
 // committed, or the one after it if the kill came between commit and report.
 TEST(KeyValueStore, KilledWriterLeavesExactlyOneCommittedBatch) {
-    TempFolder folder;
+    ScratchDir folder{"kv_store_test"};
     const std::string path = folder.File("crash.db");
     constexpr int BATCH = 1500;
     const std::string filler(120, '.');

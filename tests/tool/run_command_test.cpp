@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "support/run_binary.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace {
 
@@ -23,13 +24,6 @@ void Write(const fs::path& path, const std::string& text) {
 // A fresh folder per test, removed afterwards.
 class ToolTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / ("loomwork-tool-" + std::to_string(getpid()) + "-" + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
 
     // Runs the binary with `args`; `env` entries ("NAME=value") are added to
     // the environment, replacing the ones of the same name.
@@ -37,7 +31,7 @@ protected:
         return RunBinary(LOOMWORK_BINARY, args, dir, env);
     }
 
-    fs::path dir;
+    Loomwork::Testing::ScratchDir dir{"loomwork-test"};
 };
 
 TEST_F(ToolTest, BadArgumentsGiveOneLineAndExitStatus2) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/run_binary.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace {
 
@@ -16,13 +17,6 @@ using Loomwork::Testing::ReadText;
 
 class VariablesExample : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("loomwork-variables-example-" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     // Runs the binary; returns its exit status, with its output in out/err.
     int Run(const std::vector<std::string>& args) {
         Loomwork::Testing::RunResult run = Loomwork::Testing::RunBinary(LOOMWORK_BINARY, args, dir);
@@ -32,7 +26,7 @@ protected:
     }
 
     const fs::path example = fs::path(LOOMWORK_SOURCE_DIR) / "examples" / "variables";
-    fs::path dir;
+    Loomwork::Testing::ScratchDir dir{"loomwork-test"};
     std::string out, err;
 };
 
