@@ -5,13 +5,23 @@
 namespace Loomwork::Persistence {
 
 std::string RecordText(const SaveDataType& type, const SaveRecord& record) {
-    return type.write(record).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    std::string text;
+    Platform::JsonWriter out(text);
+    type.write(record, out);
+    return text;
+}
+
+void ParseStored(const std::string& text, const std::string& key, Platform::JsonTape& tape) {
+    // The fast parser takes every text a save writes; the rest (and the
+    // message for text that is not JSON) is the JSON library's.
+    if (!tape.Parse(text)) tape.Assign(Platform::SceneLoader::Parse(text, key));
 }
 
 std::shared_ptr<SaveRecord> ParseRecord(const SaveDataType& type, const std::string& text, const std::string& key) {
-    const Platform::Json j = Platform::SceneLoader::Parse(text, key);
+    Platform::JsonTape tape;
+    ParseStored(text, key, tape);
     try {
-        return type.read(j);
+        return type.read(tape.Root());
     } catch (const Platform::SceneFileError& e) {
         throw Platform::SceneFileError(key + ": " + e.what());
     }

@@ -414,7 +414,6 @@ TEST_F(SaveLoadManagerTest, CorruptStoredValuesCountAsMissing) {
         {"{\"value\":\"five\"}",
          "gamedata:01:coins: record Loomwork.Testing.CounterRecord: value: expected an integer, got \"five\""},
         {"[1,2]", "gamedata:01:coins: record Loomwork.Testing.CounterRecord: expected an object (CounterRecord), got [1,2]"},
-        {"{\"value\":1,\"extra\":2}", "gamedata:01:coins: record Loomwork.Testing.CounterRecord: extra: unknown field of CounterRecord"},
     };
     for (const auto& [text, message] : cases) {
         log->entries.clear();

@@ -22,9 +22,11 @@ constexpr float INF = std::numeric_limits<float>::infinity();
 class RecordTest : public VariablesTest {
 protected:
     // The record as the save system stores it, and read back from that text.
-    static std::string Text(const SaveRecord& record) { return VariablesContainer::Type().write(record).dump(); }
+    static std::string Text(const SaveRecord& record) {
+        return Persistence::RecordText(VariablesContainer::Type(), record);
+    }
     static std::shared_ptr<SaveRecord> Read(const std::string& text) {
-        return VariablesContainer::Type().read(Platform::Json::parse(text));
+        return Persistence::ParseRecord(VariablesContainer::Type(), text, "variables:global");
     }
     static std::shared_ptr<SaveRecord> RoundTrip(const SaveRecord& record) { return Read(Text(record)); }
     static const VariablesContainer& C(const std::shared_ptr<SaveRecord>& r) {
@@ -124,7 +126,6 @@ TEST_F(RecordTest, MalformedRecordsRaiseSceneFileErrors) {
         const char* message;
     } cases[] = {
         {R"([])", "expected an object {\"variables\": [...]}"},
-        {R"({"vars":[]})", "vars: unknown field of the variables record"},
         {R"({"variables":[{"name":"a","type":"2"}]})", "variables[0].type: expected a data type"},
         {R"({"variables":[{"name":"a","type":2,"varNum":{"value":"x"}}]})",
          "variables[0].varNum.value: expected a number"},
@@ -140,6 +141,11 @@ TEST_F(RecordTest, MalformedRecordsRaiseSceneFileErrors) {
         }
     }
     EXPECT_TRUE(C(Read(R"({"variables":null})")).variables.empty());
+
+    // Members of a later or earlier version are skipped at every level.
+    const auto read = Read(R"({"owner":"x","variables":[{"name":"a","type":2,"unit":"m","varNum":{"value":3,"was":1}}]})");
+    ASSERT_EQ(C(read).variables.size(), 1u);
+    EXPECT_EQ(Num(C(read).variables[0].Get()), 3.0f);
 }
 
 // ---- global and local stores ----
