@@ -27,6 +27,12 @@ void ActionDebugMessage::Fields(Platform::FieldList<ActionDebugMessage>& f) {
     f("message", &ActionDebugMessage::message);
 }
 
+bool ActionDebugName::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
+    const SceneObject* object = _object.GetGameObject(target);
+    Platform::Log::Info(object ? object->name : "(none)", this);
+    return true;
+}
+
 bool ActionDebugBreak::InstantExecute(Ref<SceneObject>, ActionSpan, int) {
     if (isEnabled) TraceMarker("debug-break", *this);
     return true;
@@ -38,6 +44,7 @@ bool ActionDebugPause::InstantExecute(Ref<SceneObject>, ActionSpan, int) {
 }
 
 LOOMWORK_COMPONENT(ActionDebugMessage, IAction);
+LOOMWORK_COMPONENT(ActionDebugName, IAction);
 LOOMWORK_COMPONENT(ActionDebugBreak, IAction);
 LOOMWORK_COMPONENT(ActionDebugPause, IAction);
 LOOMWORK_COMPONENT(ActionDebugBeep, IAction);

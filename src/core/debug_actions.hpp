@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/action.hpp"
+#include "core/targets.hpp"
 #include "platform/enum_table.hpp"
 #include "platform/fields.hpp"
 
@@ -21,6 +22,18 @@ public:
     bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
 
     static void Fields(Platform::FieldList<ActionDebugMessage>& f);
+};
+
+// Writes the name of the object `_object` resolves for the run's target to
+// the log, with the step as context; "(none)" when it resolves to nothing.
+class ActionDebugName final : public IAction {
+public:
+    TargetGameObject _object{TargetGameObject::Target::Invoker};
+
+    using IAction::InstantExecute;
+    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+
+    static void Fields(Platform::FieldList<ActionDebugName>& f) { f("_object", &ActionDebugName::_object); }
 };
 
 // Pauses an editor's player when enabled; a run outside an editor (every run

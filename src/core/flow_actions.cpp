@@ -11,6 +11,16 @@ namespace Loomwork::Core {
 
 using Platform::Time;
 
+namespace {
+// The object a Source::Variable step's variable holds for the run's target;
+// null when it holds anything else.
+SceneObject* HeldObject(const Variables::VariableProperty& variable, const Ref<SceneObject>& target) {
+    const Variables::AnyValue value = variable.Get(target);
+    const Variables::ObjectRef* object = value.TryGet<Variables::ObjectRef>();
+    return object ? object->get() : nullptr;
+}
+}  // namespace
+
 // --- ActionWait -------------------------------------------------------------------
 
 Routine ActionWait::Execute(Ref<SceneObject>, ActionSpan, int) {
@@ -33,9 +43,11 @@ LOOMWORK_COMPONENT(ActionRestartActions, IAction);
 
 // --- ActionActions ----------------------------------------------------------------
 
-Actions* ActionActions::Resolve(const Ref<SceneObject>&) const {
+Actions* ActionActions::Resolve(const Ref<SceneObject>& target) const {
     if (source == Source::Actions) return actions.get();
-    return nullptr;
+    if (source != Source::Variable) return nullptr;
+    SceneObject* held = HeldObject(variable, target);
+    return held ? held->GetComponent<Core::Actions>() : nullptr;
 }
 
 Routine ActionActions::Execute(Ref<SceneObject> target, ActionSpan, int) {
@@ -61,6 +73,7 @@ Routine ActionActions::Execute(Ref<SceneObject> target, ActionSpan, int) {
 void ActionActions::Fields(FieldList<ActionActions>& f) {
     f("source", &ActionActions::source);
     f("actions", &ActionActions::actions);
+    f("variable", &ActionActions::variable);
     f("waitToFinish", &ActionActions::waitToFinish);
 }
 
@@ -68,9 +81,11 @@ LOOMWORK_COMPONENT(ActionActions, IAction);
 
 // --- ActionCancelActions ----------------------------------------------------------
 
-Actions* ActionCancelActions::Resolve(const Ref<SceneObject>&) const {
+Actions* ActionCancelActions::Resolve(const Ref<SceneObject>& target) const {
     if (source == Source::Actions) return actions.get();
-    return nullptr;
+    if (source != Source::Variable) return nullptr;
+    SceneObject* held = HeldObject(variable, target);
+    return held ? held->GetComponentInChildren<Core::Actions>() : nullptr;
 }
 
 bool ActionCancelActions::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
@@ -86,6 +101,7 @@ bool ActionCancelActions::InstantExecute(Ref<SceneObject> target, ActionSpan, in
 void ActionCancelActions::Fields(FieldList<ActionCancelActions>& f) {
     f("source", &ActionCancelActions::source);
     f("actions", &ActionCancelActions::actions);
+    f("variable", &ActionCancelActions::variable);
     f("stopImmidiately", &ActionCancelActions::stopImmidiately);
 }
 
@@ -93,9 +109,11 @@ LOOMWORK_COMPONENT(ActionCancelActions, IAction);
 
 // --- ActionConditions -------------------------------------------------------------
 
-Conditions* ActionConditions::Resolve(const Ref<SceneObject>&) const {
+Conditions* ActionConditions::Resolve(const Ref<SceneObject>& target) const {
     if (source == Source::Conditions) return conditions.get();
-    return nullptr;
+    if (source != Source::Variable) return nullptr;
+    SceneObject* held = HeldObject(variable, target);
+    return held ? held->GetComponent<Core::Conditions>() : nullptr;
 }
 
 bool ActionConditions::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
@@ -113,6 +131,7 @@ Routine ActionConditions::Execute(Ref<SceneObject> target, ActionSpan, int) {
 void ActionConditions::Fields(FieldList<ActionConditions>& f) {
     f("source", &ActionConditions::source);
     f("conditions", &ActionConditions::conditions);
+    f("variable", &ActionConditions::variable);
     f("waitToFinish", &ActionConditions::waitToFinish);
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/actions.hpp"
 #include "core/conditions.hpp"
+#include "variables/properties.hpp"
 
 namespace Loomwork::Core {
 
@@ -38,12 +39,15 @@ public:
 // Starts another list directly (bypassing its Actions: no running check, no
 // blocking flag, no events), and with waitToFinish waits until that list has
 // finished, its Actions is gone, or this step is stopped (which stops it too).
+// The list is `actions`, or with source Variable the Actions on the object the
+// variable holds (that object only, not its children).
 class ActionActions final : public IAction {
 public:
     enum class Source : int32_t { Actions = 0, Variable = 1 };
 
     Source source = Source::Actions;
     Ref<Core::Actions> actions;
+    Variables::VariableProperty variable{Variables::VariableProperty::GetVarType::LocalVariable};
     bool waitToFinish = false;
 
     using IAction::Execute;
@@ -61,13 +65,16 @@ private:
 };
 
 // Cancels another list (its running step finishes first) or, with
-// stopImmidiately, stops it (its running step is told to stop).
+// stopImmidiately, stops it (its running step is told to stop). The list is
+// `actions`, or with source Variable the first Actions on the object the
+// variable holds or its descendants.
 class ActionCancelActions final : public IAction {
 public:
     enum class Source : int32_t { Actions = 0, Variable = 1 };
 
     Source source = Source::Actions;
     Ref<Core::Actions> actions;
+    Variables::VariableProperty variable{Variables::VariableProperty::GetVarType::LocalVariable};
     bool stopImmidiately = false;
 
     using IAction::InstantExecute;
@@ -81,13 +88,15 @@ private:
 
 // Runs a Conditions: with waitToFinish the list waits for the chosen branch's
 // actions to finish; without, the branch runs in the background through its
-// Actions.
+// Actions. The Conditions is `conditions`, or with source Variable the one on
+// the object the variable holds (that object only, not its children).
 class ActionConditions final : public IAction {
 public:
     enum class Source : int32_t { Conditions = 0, Variable = 1 };
 
     Source source = Source::Conditions;
     Ref<Core::Conditions> conditions;
+    Variables::VariableProperty variable{Variables::VariableProperty::GetVarType::LocalVariable};
     bool waitToFinish = true;
 
     using IAction::Execute;

@@ -3,6 +3,7 @@
 #include "core/event_dispatch_manager.hpp"
 #include "core/trigger.hpp"
 #include "platform/camera.hpp"
+#include "platform/log.hpp"
 #include "platform/register.hpp"
 
 namespace Loomwork::Core {
@@ -37,7 +38,17 @@ void IgniterEventReceive::Start() {
     subscribed = true;
 }
 
-void IgniterEventReceive::OnReceive(const Ref<SceneObject>& invoker) { ExecuteTrigger(invoker); }
+void IgniterEventReceive::OnReceive(const Ref<SceneObject>& invoker) {
+    // A variable of another type refuses the object: that is this receiver's
+    // authoring mistake, so it is reported here and the event still fires;
+    // the dispatching list and the other receivers carry on.
+    try {
+        storeInvoker.Set(Variables::AnyValue(invoker), invoker);
+    } catch (const std::exception& e) {
+        Platform::Log::Error("the invoker of event \"" + eventName + "\" could not be stored: " + e.what(), this);
+    }
+    ExecuteTrigger(invoker);
+}
 
 void IgniterEventReceive::OnDestroy() {
     // Never makes a manager just to leave it: without one there is nothing to
@@ -48,6 +59,7 @@ void IgniterEventReceive::OnDestroy() {
 
 void IgniterEventReceive::Fields(Platform::FieldList<IgniterEventReceive>& f) {
     f("eventName", &IgniterEventReceive::eventName);
+    f("storeInvoker", &IgniterEventReceive::storeInvoker);
 }
 
 LOOMWORK_COMPONENT(IgniterStart, Igniter);

@@ -6,6 +6,7 @@
 
 #include "core/igniter.hpp"
 #include "platform/event_hook.hpp"
+#include "variables/properties.hpp"
 
 namespace Loomwork::Core {
 
@@ -45,11 +46,14 @@ class IgniterVisible final : public IgniterVisibility<true> {};
 class IgniterInvisible final : public IgniterVisibility<false> {};
 
 // Fires when the named event is dispatched, with the dispatch's invoker as
-// the target. It listens from its start (events dispatched earlier are not
-// delivered) until it is destroyed.
+// the target, after storing that invoker into `storeInvoker` (resolved for
+// the invoker; a reference without a name stores nothing). It listens from
+// its start (events dispatched earlier are not delivered) until it is
+// destroyed.
 class IgniterEventReceive final : public Igniter {
 public:
     std::string eventName = "my-event";
+    Variables::VariableProperty storeInvoker;
 
     void Start() override;
     void OnDestroy() override;

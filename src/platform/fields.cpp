@@ -295,4 +295,12 @@ Object* FirstComponentOfType(Object* sceneObject, const std::function<bool(Objec
     return nullptr;
 }
 
+void AssetMismatch(LoadContext& ctx, const Object* asset, const std::string& typeName, const Json& j) {
+    if (dynamic_cast<const SceneObject*>(asset) && j.is_object() && j.contains("asset")) {
+        auto scope = ctx.Member("asset");
+        ctx.Fail("the template " + j["asset"].dump() + " has no component of type " + typeName + " on its root object");
+    }
+    ctx.Expected("an asset of type " + typeName, j);
+}
+
 }  // namespace Loomwork::Platform

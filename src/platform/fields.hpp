@@ -373,6 +373,9 @@ LOOMWORK_MATHS_CODEC_(Quat);
 LOOMWORK_MATHS_CODEC_(ColorRGBA);
 #undef LOOMWORK_MATHS_CODEC_
 
+// Fails the load of an {"asset": path} that is not of the field's type.
+[[noreturn]] void AssetMismatch(LoadContext& ctx, const Object* asset, const std::string& typeName, const Json& j);
+
 // References: {"ref": id}, {"template": id}, an inline component, {"asset": path} or null.
 template <class T>
 struct FieldCodec<Ref<T>> {
@@ -382,10 +385,13 @@ struct FieldCodec<Ref<T>> {
             return;
         }
         if (j.is_object() && j.contains("asset")) {
+            // A stored template stands for its root object, so a component
+            // field takes the root's first component of its type, as it does
+            // for {"template": id}.
             Object* asset = ctx.Asset(j);
-            T* typed = dynamic_cast<T*>(asset);
-            if (!typed) ctx.Expected("an asset of type " + TypeNameOf(), j);
-            out = Ref<T>(typed);
+            Object* adapted = asset ? Adapt(asset) : nullptr;
+            if (!adapted) AssetMismatch(ctx, asset, TypeNameOf(), j);
+            out = Ref<T>(static_cast<T*>(adapted));
             return;
         }
         RefRequest request;

@@ -118,7 +118,16 @@ void InputState::Sample(float deltaTime) {
         touchList.push_back(s.touch);
     }
     mouseMove = mouse - mouseAtFrameStart;
-    for (AxisState& a : axes) AdvanceAxis(a, dt);
+    // Axes that came to rest stay there while no key is held and the mouse and
+    // wheel are still: an idle frame has nothing to advance.
+    if (!axesAtRest || held.any() || mouseMove != Vec2{} || scroll != Vec2{}) {
+        bool rest = true;
+        for (AxisState& a : axes) {
+            AdvanceAxis(a, dt);
+            rest = rest && a.value == 0 && !a.direct && (a.def.source != AxisSource::Keys || a.def.gravity >= 0);
+        }
+        axesAtRest = rest;
+    }
     inStep = false;
 }
 
@@ -252,10 +261,12 @@ void InputState::SetAxis(std::string_view name, float value) {
             DefineAxis(a);
         }
         axes[axisIndex.at(key)].direct = value;
+        axesAtRest = false;
     });
 }
 
 void InputState::DefineAxis(InputAxis axis) {
+    axesAtRest = false;
     if (auto it = axisIndex.find(axis.name); it != axisIndex.end()) {
         axes[it->second] = AxisState{std::move(axis), 0, std::nullopt, 0, 0};
         return;
@@ -265,6 +276,7 @@ void InputState::DefineAxis(InputAxis axis) {
 }
 
 void InputState::ResetAxes() {
+    axesAtRest = false;
     for (AxisState& a : axes) {
         a.value = a.reported = a.reportedRaw = 0;
         a.direct.reset();

@@ -234,6 +234,8 @@ private:
     int64_t currentFrame = -1;
     double clock = 0;  // unscaled seconds sampled so far
     bool inStep = false;
+    // Every axis reads 0 and would again with no key held and a still mouse.
+    bool axesAtRest = false;
 };
 
 // Input as game code reads it, from the current runtime.

@@ -26,12 +26,11 @@ constexpr size_t IndexOf() {
 
 enum class WaitKind { Frame, Seconds, Realtime, Until, Handle };
 
-class RoutineState {
+class RoutineState : public detail::RoutineStateHead {
 public:
     // What every frame's readiness test and resume read, kept together at the front.
     Routine::Handle top;  // the frame being run: the innermost nested one, else the root
     WaitKind wait = WaitKind::Frame;
-    bool running = true;
     bool executing = false;
     bool stopRequested = false;
     int64_t yieldFrame = 0;
@@ -41,9 +40,12 @@ public:
     std::vector<Routine::Handle> nested;  // nested routines being run, innermost last
     Ref<Object> host;
     const Object* hostKey = nullptr;
-    std::shared_ptr<RoutineState> awaited;
-    std::vector<std::weak_ptr<RoutineState>> waiters;
-    std::weak_ptr<RoutineState> self;
+    // The routine this one waits for, and the routines waiting for this one.
+    // A waiter leaves the list when it ends, so the list holds only live
+    // routines; the first is kept inline, since there is rarely a second.
+    RoutineHandle awaited;
+    RoutineState* waiter = nullptr;
+    std::vector<RoutineState*> moreWaiters;
 
     // The host's name for messages; looked up only when one is written (a
     // running routine's host is alive: destroying it stops its routines).
@@ -64,7 +66,32 @@ public:
         top = nested.empty() ? root : nested.back();
         return true;
     }
+
+    void AddWaiter(RoutineState* w) {
+        if (!waiter)
+            waiter = w;
+        else
+            moreWaiters.push_back(w);
+    }
+    void RemoveWaiter(RoutineState* w) {
+        if (waiter == w) {
+            waiter = moreWaiters.empty() ? nullptr : moreWaiters.front();
+            if (waiter) moreWaiters.erase(moreWaiters.begin());
+            return;
+        }
+        std::erase(moreWaiters, w);
+    }
 };
+
+namespace detail {
+void FreeRoutineState(RoutineStateHead* head) noexcept {
+    auto* state = static_cast<RoutineState*>(head);
+    state->~RoutineState();
+    FreeBlock(state, sizeof(RoutineState));
+}
+}  // namespace detail
+
+RoutineState* RoutineHandle::State() const { return static_cast<RoutineState*>(state); }
 
 // --- Routine -----------------------------------------------------------------
 
@@ -118,8 +145,6 @@ bool Routine::Done() const { return !frame || abandoned || frame.done() || frame
 
 Routine Routine::Empty() { co_return; }
 
-bool RoutineHandle::IsRunning() const { return state && state->running; }
-
 // --- RoutineScheduler ----------------------------------------------------------
 
 RoutineScheduler::RoutineScheduler() = default;
@@ -133,20 +158,33 @@ void RoutineScheduler::SetClock(int64_t f, double t, double rt) {
 }
 
 RoutineHandle RoutineScheduler::Start(Object* host, Routine routine) {
-    auto state = std::allocate_shared<RoutineState>(BlockAllocator<RoutineState>());
+    auto* state = new (AllocateBlock(sizeof(RoutineState))) RoutineState();
+    RoutineHandle handle(state);
     state->host = Ref<Object>(host);
     state->hostKey = host;
-    state->self = state;
     if (!routine.Valid()) {
         state->running = false;
-        return RoutineHandle(state);
+        return handle;
     }
     // The frame is owned through `root` from here on; Finish destroys it.
     state->root = state->top = Routine::Handle::from_address(routine.Release().address());
-    running.push_back(state);
-    if (host) ++hostCounts[host];
+    running.push_back(handle);
+    if (host) ++HostCount(host);
     Advance(*state);
-    return RoutineHandle(state);
+    return handle;
+}
+
+int& RoutineScheduler::HostCount(const Object* host) {
+    if (host != countedHost) {
+        countedHost = host;
+        countedHostCount = &hostCounts[host];
+    }
+    return *countedHostCount;
+}
+
+void RoutineScheduler::ForgetHost(const Object* host) {
+    hostCounts.erase(host);
+    if (host == countedHost) countedHost = nullptr, countedHostCount = nullptr;
 }
 
 namespace {
@@ -208,8 +246,8 @@ void RoutineScheduler::Advance(RoutineState& state) {
                 const RoutineHandle& handle = std::get<RoutineHandle>(value);
                 if (!handle.IsRunning()) continue;
                 state.wait = WaitKind::Handle;
-                state.awaited = handle.State();
-                state.awaited->waiters.push_back(state.self);
+                state.awaited = handle;
+                handle.State()->AddWaiter(&state);
                 break;
             }
             case IndexOf<WaitForSeconds>():
@@ -252,7 +290,7 @@ bool RoutineScheduler::Ready(const RoutineState& state) const {
             const auto& until = std::get<WaitUntil>(state.top.promise().current);
             return !until.predicate || until.predicate();
         }
-        case WaitKind::Handle: return !state.awaited || !state.awaited->running;
+        case WaitKind::Handle: return !state.awaited.IsRunning();
     }
     return false;
 }
@@ -260,7 +298,10 @@ bool RoutineScheduler::Ready(const RoutineState& state) const {
 void RoutineScheduler::Finish(RoutineState& state) {
     if (!state.running) return;
     state.running = false;
-    state.awaited.reset();
+    if (RoutineState* awaited = state.awaited.State()) {
+        awaited->RemoveWaiter(&state);
+        state.awaited = RoutineHandle();
+    }
     // Destroying the root frame destroys the nested frames it owns.
     if (state.root) {
         Routine::Handle rootFrame = std::exchange(state.root, {});
@@ -268,19 +309,23 @@ void RoutineScheduler::Finish(RoutineState& state) {
         state.top = {};
         rootFrame.destroy();
     }
-    for (const auto& w : state.waiters) {
-        if (auto waiter = w.lock(); waiter && waiter->running && inPass) readyQueue.push_back(waiter);
-    }
-    state.waiters.clear();
+    // Waiters are running (they leave the list when they end); those of a
+    // routine that ends during a pass resume in it.
+    const auto release = [&](RoutineState* w) {
+        if (inPass) readyQueue.push_back(RoutineHandle(w));
+    };
+    if (RoutineState* w = std::exchange(state.waiter, nullptr)) release(w);
+    for (RoutineState* w : state.moreWaiters) release(w);
+    state.moreWaiters.clear();
     if (state.hostKey) {
-        auto it = hostCounts.find(state.hostKey);
-        if (it != hostCounts.end() && --it->second <= 0) hostCounts.erase(it);
+        int& count = HostCount(state.hostKey);
+        if (--count <= 0) ForgetHost(state.hostKey);
     }
     reapPending = true;
 }
 
 void RoutineScheduler::Stop(const RoutineHandle& handle) {
-    const auto& state = handle.State();
+    RoutineState* state = handle.State();
     if (!state || !state->running) return;
     if (state->executing) {
         state->stopRequested = true;
@@ -294,8 +339,8 @@ void RoutineScheduler::StopAll(const Object* host) {
     if (!host || !hostCounts.count(host)) return;
     const size_t count = running.size();
     for (size_t i = 0; i < count && i < running.size(); ++i) {
-        std::shared_ptr<RoutineState> s = running[i];
-        if (s->running && s->hostKey == host) Stop(RoutineHandle(s));
+        const RoutineHandle s = running[i];
+        if (s.IsRunning() && s.State()->hostKey == host) Stop(s);
     }
 }
 
@@ -305,7 +350,7 @@ void RoutineScheduler::Tick() {
     // Entries stay in `running` until Reap, so the pointers hold for the pass
     // even when a resumed routine starts others.
     for (size_t i = 0; i < count; ++i) {
-        RoutineState* state = running[i].get();
+        RoutineState* state = running[i].State();
         // Waiting a frame, the common case, is decided here without a call.
         const bool ready = state->wait == WaitKind::Frame
                                ? state->running && !state->executing && frame > state->yieldFrame
@@ -313,8 +358,10 @@ void RoutineScheduler::Tick() {
         if (ready) Advance(*state);
     }
     // Routines that waited on one that ended during this pass resume in it.
+    // The queue owns its entries until it is cleared, so the state outlives a
+    // push that moves the queue's storage.
     for (size_t i = 0; i < readyQueue.size() && i < static_cast<size_t>(MAX_IMMEDIATE_RESUMES); ++i) {
-        std::shared_ptr<RoutineState> state = readyQueue[i];
+        RoutineState* state = readyQueue[i].State();
         if (ReadyOrFail(*state)) Advance(*state);
     }
     readyQueue.clear();
@@ -325,24 +372,26 @@ void RoutineScheduler::Tick() {
 void RoutineScheduler::Reap() {
     if (!reapPending) return;
     reapPending = false;
-    std::erase_if(running, [](const std::shared_ptr<RoutineState>& s) { return !s->running; });
+    std::erase_if(running, [](const RoutineHandle& s) { return !s.IsRunning(); });
 }
 
 void RoutineScheduler::StopEverything() {
     // Stopping can start nothing new that must survive; repeat until empty.
     while (!running.empty()) {
-        auto all = running;
-        for (auto& s : all) Finish(*s);
+        const std::vector<RoutineHandle> all = running;
+        for (const RoutineHandle& s : all) Finish(*s.State());
         Reap();
-        std::erase_if(running, [](const std::shared_ptr<RoutineState>& s) { return !s->running; });
+        std::erase_if(running, [](const RoutineHandle& s) { return !s.IsRunning(); });
     }
     hostCounts.clear();
+    countedHost = nullptr;
+    countedHostCount = nullptr;
     readyQueue.clear();
 }
 
 size_t RoutineScheduler::RunningCount() const {
-    return static_cast<size_t>(std::count_if(running.begin(), running.end(),
-                                             [](const std::shared_ptr<RoutineState>& s) { return s->running; }));
+    return static_cast<size_t>(
+        std::count_if(running.begin(), running.end(), [](const RoutineHandle& s) { return s.IsRunning(); }));
 }
 
 }  // namespace Loomwork::Platform

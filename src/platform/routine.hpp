@@ -55,19 +55,52 @@ class Routine;
 template <class T>
 concept BindsRoutine = requires { sizeof(T); } && std::is_base_of_v<Object, T>;
 
-// A routine started on a host: can be waited on (`co_yield handle`) and stopped.
+namespace detail {
+// What handles read of a routine's scheduler state (the rest is private to the
+// scheduler): its reference count, plain rather than atomic since routines
+// live on the main thread, and whether it still runs.
+struct RoutineStateHead {
+    uint32_t refs = 0;
+    bool running = true;
+};
+void FreeRoutineState(RoutineStateHead* state) noexcept;
+}  // namespace detail
+
+// A routine started on a host: can be waited on (`co_yield handle`) and
+// stopped. Handles share the routine's scheduler state; the last one to let
+// go frees it.
 class RoutineHandle {
 public:
     RoutineHandle() = default;
-    explicit RoutineHandle(std::shared_ptr<RoutineState> state) : state(std::move(state)) {}
+    RoutineHandle(const RoutineHandle& other) noexcept : state(other.state) { Retain(); }
+    RoutineHandle(RoutineHandle&& other) noexcept : state(std::exchange(other.state, nullptr)) {}
+    RoutineHandle& operator=(const RoutineHandle& other) noexcept {
+        RoutineHandle copy(other);
+        std::swap(state, copy.state);
+        return *this;
+    }
+    RoutineHandle& operator=(RoutineHandle&& other) noexcept {
+        RoutineHandle taken(std::move(other));
+        std::swap(state, taken.state);
+        return *this;
+    }
+    ~RoutineHandle() {
+        if (state && --state->refs == 0) detail::FreeRoutineState(state);
+    }
 
-    bool IsRunning() const;
+    bool IsRunning() const { return state && state->running; }
     bool operator==(const RoutineHandle& other) const { return state == other.state; }
     explicit operator bool() const { return state != nullptr; }
-    const std::shared_ptr<RoutineState>& State() const { return state; }
+    RoutineState* State() const;
 
 private:
-    std::shared_ptr<RoutineState> state;
+    friend class RoutineScheduler;
+    explicit RoutineHandle(detail::RoutineStateHead* shared) noexcept : state(shared) { Retain(); }
+    void Retain() noexcept {
+        if (state) ++state->refs;
+    }
+
+    detail::RoutineStateHead* state = nullptr;
 };
 
 // A nested routine yielded by value; the yielding frame owns it.
@@ -191,11 +224,18 @@ private:
     bool ReadyOrFail(RoutineState& state);
     void Reap();
 
-    std::vector<std::shared_ptr<RoutineState>> running;
+    // How many running routines `host` has; the count of the last host asked
+    // for is kept at hand, since starts come in runs on one host.
+    int& HostCount(const Object* host);
+    void ForgetHost(const Object* host);
+
+    std::vector<RoutineHandle> running;
     // How many running routines each host has, so destroying an object that
     // hosts none costs a lookup.
     std::unordered_map<const Object*, int> hostCounts;
-    std::vector<std::shared_ptr<RoutineState>> readyQueue;
+    const Object* countedHost = nullptr;
+    int* countedHostCount = nullptr;
+    std::vector<RoutineHandle> readyQueue;
     bool inPass = false;
     bool reapPending = false;
     // The frame being run, or the last one run between frames: a routine that

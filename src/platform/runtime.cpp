@@ -164,17 +164,25 @@ void Runtime::Tick(float dt) {
 }
 
 void Runtime::RunStarts() {
-    for (int pass = 0; pass < MAX_START_PASSES && !startQueue.empty(); ++pass) {
-        std::vector<Component*> queue;
-        queue.swap(startQueue);
-        for (Component* c : queue) {
+    // The queue is walked in place, by index, so that a component freed
+    // meanwhile clears its own slot; the ones a Start queues form the next pass.
+    size_t begin = 0;
+    for (int pass = 0; pass < MAX_START_PASSES && begin < startQueue.size(); ++pass) {
+        const size_t end = startQueue.size();
+        for (size_t i = begin; i < end; ++i) {
+            Component* c = std::exchange(startQueue[i], nullptr);
             if (!c) continue;
             c->startQueued = false;
             if (c->started || !c->isActiveAndEnabled()) continue;
             c->started = true;
             Guard(c, [&] { c->Start(); });
         }
+        begin = end;
     }
+    // What is left past the bound waits for the next frame.
+    startQueue.erase(startQueue.begin(), startQueue.begin() + static_cast<std::ptrdiff_t>(begin));
+    for (size_t i = 0; i < startQueue.size(); ++i)
+        if (startQueue[i]) startQueue[i]->startSlot = i;
 }
 
 void Runtime::RunFixedSteps() {
@@ -228,9 +236,8 @@ void Runtime::ForgetComponent(Component& c) {
         const size_t slot = c.frameSlots[l];
         if (slot < list.size() && list[slot] == &c) list[slot] = nullptr;
     }
-    if (c.startQueued)
-        for (Component*& slot : startQueue)
-            if (slot == &c) slot = nullptr;
+    if (c.startQueued && c.startSlot < startQueue.size() && startQueue[c.startSlot] == &c)
+        startQueue[c.startSlot] = nullptr;
     listsDirty = true;
 }
 
@@ -276,6 +283,7 @@ void Runtime::EnableComponent(Component& c) {
     Guard(&c, [&] { c.OnEnable(); });
     if (!c.started && !c.startQueued && c.enabledNotified) {
         c.startQueued = true;
+        c.startSlot = startQueue.size();
         startQueue.push_back(&c);
     }
 }
@@ -416,6 +424,7 @@ void Runtime::CompactLists() {
         for (size_t i = 0; i < list.size(); ++i) list[i]->frameSlots[l] = i;
     }
     std::erase(startQueue, nullptr);
+    for (size_t i = 0; i < startQueue.size(); ++i) startQueue[i]->startSlot = i;
     listsDirty = false;
 }
 

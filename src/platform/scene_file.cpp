@@ -425,8 +425,12 @@ SceneObject& SceneLoader::BuildTemplate(const Json& object, const std::string& l
     Scene staging;
     SceneObject* root = nullptr;
     try {
-        auto scope = ctx.Member("template");
-        root = &ctx.CreateObject(object, staging, nullptr);
+        {
+            // Only around the creation: loading the components sets the path
+            // of each one itself, and clears it when done.
+            auto scope = ctx.Member("template");
+            root = &ctx.CreateObject(object, staging, nullptr);
+        }
         ctx.LoadComponents();
         ctx.ResolveRefs();
     } catch (...) {

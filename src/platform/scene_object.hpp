@@ -72,6 +72,7 @@ private:
     const TypeInfo* type = nullptr;
     uint64_t sequence = 0;  // creation order, for deterministic update order
     size_t frameSlots[3] = {};  // slots in the runtime's per-frame lists
+    size_t startSlot = 0;       // slot in the runtime's start queue, while queued
     bool awoken = false;
     bool started = false;
     bool enabledNotified = false;  // OnEnable delivered and OnDisable not yet

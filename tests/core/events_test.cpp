@@ -4,6 +4,7 @@
 #include "core/igniters.hpp"
 #include "core/trigger.hpp"
 #include "core_fixture.hpp"
+#include "variables/variables_manager.hpp"
 
 namespace Loomwork::Core::Testing {
 namespace {
@@ -117,6 +118,71 @@ TEST_F(EventsTest, AReceiverDestroyedDuringADispatchIsSkipped) {
     On<Actions>("Bell").onExecute.AddListener([light](Ref<SceneObject>) { Destroy(light.get()); });
     On<Actions>("Door").Execute();
     EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"bell@Bell", "door done"}));
+}
+
+// Receivers that store the invoker: into a global, into a local variable of
+// the invoker itself (the invoker is the context of the reference), and into
+// a number variable, which refuses an object.
+const char* STORE_SCENE = R"({"objects": [
+  {"name": "Bell", "components": [
+    {"type": "Trigger", "igniters": {"-1": {"type": "IgniterEventReceive", "eventName": "door-open",
+      "storeInvoker": {"global": {"name": "visitor"}}}},
+     "items": [{"actions": {"ref": "bell"}}]},
+    {"type": "Actions", "id": "bell", "actionsList": {"type": "IActionsList",
+      "actions": [{"type": "RecordStep", "label": "bell", "withTarget": true}]}}]},
+  {"name": "Light", "components": [
+    {"type": "Trigger", "igniters": {"-1": {"type": "IgniterEventReceive", "eventName": "door-open",
+      "storeInvoker": {"local": {"name": "seenBy", "targetType": "Invoker"}}}},
+     "items": [{"actions": {"ref": "light"}}]},
+    {"type": "Actions", "id": "light", "actionsList": {"type": "IActionsList",
+      "actions": [{"type": "RecordStep", "label": "light", "withTarget": true}]}}]},
+  {"name": "Counter", "components": [
+    {"type": "Trigger", "igniters": {"-1": {"type": "IgniterEventReceive", "eventName": "door-open",
+      "storeInvoker": {"global": {"name": "count"}}}},
+     "items": [{"actions": {"ref": "counter"}}]},
+    {"type": "Actions", "id": "counter", "actionsList": {"type": "IActionsList",
+      "actions": [{"type": "RecordStep", "label": "counter", "withTarget": true}]}}]},
+  {"name": "Visitor", "components": [
+    {"type": "LocalVariables", "references": [{"ref": "seenBy"}]},
+    {"type": "MBVariable", "id": "seenBy", "variable": {"name": "seenBy", "type": "GameObject"}},
+    {"type": "Actions", "actionsList": {"type": "IActionsList",
+      "actions": [{"type": "ActionDispatchEvent", "eventName": "Door Open"},
+                  {"type": "RecordStep", "label": "visitor done"}]}}]}]})";
+
+TEST_F(EventsTest, AReceiverStoresTheInvokerBeforeItsItemsRun) {
+    const auto global = [](const char* name, const char* type) {
+        return Json{{"type", "SOVariable"}, {"variable", {{"name", name}, {"type", type}}}};
+    };
+    rt->resources().AddDocument(
+        "Loomwork/Databases/DatabaseVariables",
+        {{"type", "DatabaseVariables"},
+         {"variables",
+          {{"type", "GlobalVariables"}, {"references", {global("visitor", "GameObject"), global("count", "Number")}}}}});
+    LoadLevel(Json::parse(STORE_SCENE));
+    // The bell's list reads the global as it runs: it was stored first.
+    SceneObject& visitor = Object("Visitor");
+    On<Actions>("Bell").onExecute.AddListener([](Ref<SceneObject>) {
+        const Variables::AnyValue held = Variables::VariablesManager::GetGlobal("visitor");
+        Seen().push_back("visitor=" + held.ToString());
+    });
+    On<Actions>("Visitor").ExecuteWithTarget(Ref<SceneObject>(&visitor));
+
+    EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"visitor=Visitor", "bell@Visitor", "light@Visitor",
+                                                    "counter@Visitor", "visitor done"}));
+    const Variables::AnyValue stored = Variables::VariablesManager::GetGlobal("visitor");
+    ASSERT_NE(stored.TryGet<Variables::ObjectRef>(), nullptr);
+    EXPECT_EQ(stored.TryGet<Variables::ObjectRef>()->get(), &visitor);
+    const Variables::AnyValue seenBy = Variables::VariablesManager::GetLocal(&visitor, "seenBy", false);
+    ASSERT_NE(seenBy.TryGet<Variables::ObjectRef>(), nullptr);
+    EXPECT_EQ(seenBy.TryGet<Variables::ObjectRef>()->get(), &visitor);
+    // The number variable refuses the object: reported against its receiver,
+    // whose items still ran, and nothing else stopped.
+    ASSERT_EQ(capture->entries.size(), 1u) << ::testing::PrintToString(capture->Lines());
+    EXPECT_EQ(capture->entries[0].contextName, "Counter");
+    EXPECT_EQ(capture->Lines()[0],
+              "error: the invoker of event \"door-open\" could not be stored: count: expected a number, a bool or "
+              "text, got object \"Visitor\"");
+    EXPECT_EQ(Variables::VariablesManager::GetGlobal("count").NumberAsFloat(), 0.0f);
 }
 
 }  // namespace

@@ -1,61 +1,22 @@
 // The example scenes, run by the built `loomwork` binary as a user runs them,
 // print their expected output.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
-extern char** environ;
+#include "support/run_binary.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using Loomwork::Testing::ReadText;
+using Loomwork::Testing::RunResult;
 
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs the binary with `args`, its standard output and error sent to files in `dir`.
-Outcome Loomwork(const std::vector<std::string>& args, const fs::path& dir) {
-    std::vector<std::string> argv = {LOOMWORK_BINARY};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (std::string& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    const std::string out = (dir / "out.txt").string();
-    const std::string err = (dir / "err.txt").string();
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    Outcome run;
-    if (posix_spawn(&pid, cargv[0], &files, nullptr, cargv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&files);
-    run.out = ReadText(out);
-    run.err = ReadText(err);
-    return run;
+RunResult RunLoomwork(const std::vector<std::string>& args, const fs::path& dir) {
+    return Loomwork::Testing::RunBinary(LOOMWORK_BINARY, args, dir);
 }
 
 class ExamplesTest : public ::testing::TestWithParam<const char*> {
@@ -77,7 +38,7 @@ TEST_P(ExamplesTest, RunsToItsExpectedOutput) {
         args.push_back("--input");
         args.push_back((Example() / "input.json").string());
     }
-    const Outcome run = Loomwork(args, dir);
+    const RunResult run = RunLoomwork(args, dir);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, ReadText(Example() / "expected.txt"));
@@ -86,7 +47,8 @@ TEST_P(ExamplesTest, RunsToItsExpectedOutput) {
 // The trace has a line for each trigger execution and each step's start and end.
 TEST_P(ExamplesTest, TracesTriggersAndSteps) {
     const std::string trace = (dir / "trace.jsonl").string();
-    const Outcome run = Loomwork({"run", (Example() / "scene.json").string(), "--store", ":memory:", "--trace", trace}, dir);
+    const RunResult run =
+        RunLoomwork({"run", (Example() / "scene.json").string(), "--store", ":memory:", "--trace", trace}, dir);
     ASSERT_EQ(run.status, 0) << run.err;
     std::ifstream in(trace);
     std::map<std::string, int> counts;

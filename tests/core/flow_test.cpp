@@ -5,6 +5,7 @@
 #include "core/igniters.hpp"
 #include "core/trigger.hpp"
 #include "core_fixture.hpp"
+#include "variables/local_variables.hpp"
 
 namespace Loomwork::Core::Testing {
 namespace {
@@ -222,6 +223,91 @@ TEST_F(FlowTest, ActionConditionsBranches) {
     }
 }
 
+// Source Variable: the variable is read for the run's target, and the list
+// or branch is looked up on the object it holds: ActionActions and
+// ActionConditions on that object only, ActionCancelActions on it or its
+// descendants. Anything else held (another object, nothing) is nothing to run.
+TEST_F(FlowTest, VariableSourcesFindTheirComponentOnTheHeldObject) {
+    enum class Kind { Actions, Cancel, Conditions };
+    enum class Holds { Carrier, ParentOfCarrier, ObjectWithout, Nothing };
+    struct Case {
+        Kind kind;
+        Holds holds;
+        bool found;
+    };
+    const std::vector<Case> cases = {
+        {Kind::Actions, Holds::Carrier, true},          {Kind::Actions, Holds::ParentOfCarrier, false},
+        {Kind::Actions, Holds::ObjectWithout, false},   {Kind::Actions, Holds::Nothing, false},
+        {Kind::Cancel, Holds::Carrier, true},           {Kind::Cancel, Holds::ParentOfCarrier, true},
+        {Kind::Cancel, Holds::ObjectWithout, false},    {Kind::Conditions, Holds::Carrier, true},
+        {Kind::Conditions, Holds::ParentOfCarrier, false}, {Kind::Conditions, Holds::ObjectWithout, false},
+        {Kind::Conditions, Holds::Nothing, false},
+    };
+    for (const Case& c : cases) {
+        const char* const kinds[] = {"ActionActions", "ActionCancelActions", "ActionConditions"};
+        const char* const holds[] = {"the carrier", "the carrier's parent", "an object without", "nothing"};
+        SCOPED_TRACE(std::string(kinds[static_cast<int>(c.kind)]) + " holding " + holds[static_cast<int>(c.holds)]);
+        Start({});
+        SceneObject& parent = SceneObject::Create("Parent");
+        Actions& carried = MakeActions("Carrier");
+        carried.transform().SetParent(&parent.transform());
+        SceneObject& without = SceneObject::Create("Without");
+        if (c.kind == Kind::Cancel) {
+            AddStep<ActionWait>(carried).waitTime = 0.2f;
+            AddRecord(carried, "carried next");
+        } else {
+            AddRecord(carried, "carried");
+        }
+        if (c.kind == Kind::Conditions) {
+            // No clause passes, so the branch is its default actions: the carried list.
+            Conditions& conditions = carried.sceneObject().AddComponent<Conditions>();
+            conditions.defaultActions = Ref<Actions>(&carried);
+        }
+
+        // The run's target holds the variable the step reads.
+        SceneObject* held = c.holds == Holds::Carrier           ? &carried.sceneObject()
+                            : c.holds == Holds::ParentOfCarrier ? &parent
+                            : c.holds == Holds::ObjectWithout   ? &without
+                                                                : nullptr;
+        Actions& outer = MakeActions("Outer");
+        Variables::MBVariable& mb = outer.sceneObject().AddComponent<Variables::MBVariable>();
+        mb.variable = Variables::Variable("held", Variables::DataType::GameObject, Variables::AnyValue(held), false);
+        outer.sceneObject().AddComponent<Variables::LocalVariables>().references = {Ref<Variables::MBVariable>(&mb)};
+        Variables::VariableProperty* variable = nullptr;
+        if (c.kind == Kind::Actions) {
+            auto& step = AddStep<ActionActions>(outer);
+            step.source = ActionActions::Source::Variable;
+            variable = &step.variable;
+        } else if (c.kind == Kind::Cancel) {
+            auto& step = AddStep<ActionCancelActions>(outer);
+            step.source = ActionCancelActions::Source::Variable;
+            variable = &step.variable;
+        } else {
+            auto& step = AddStep<ActionConditions>(outer);
+            step.source = ActionConditions::Source::Variable;
+            variable = &step.variable;
+        }
+        EXPECT_EQ(variable->variableType, Variables::VariableProperty::GetVarType::LocalVariable);
+        variable->local.name = "held";
+        variable->local.targetType = Variables::HelperLocalVariable::Target::Invoker;
+        AddRecord(outer, "next");
+
+        if (c.kind == Kind::Cancel) carried.Execute();
+        outer.ExecuteWithTarget(Ref<SceneObject>(&outer.sceneObject()));
+        Frames(5);
+        EXPECT_FALSE(outer.actionsList->isExecuting);
+        std::vector<std::string> expected;
+        if (c.kind == Kind::Cancel) {
+            expected = {"next"};
+            if (!c.found) expected.push_back("carried next");  // not cancelled: its next step ran
+        } else {
+            if (c.found) expected.push_back("carried");
+            expected.push_back("next");
+        }
+        EXPECT_EQ(TakeSeen(), expected);
+    }
+}
+
 TEST_F(FlowTest, ActionTriggerExecutesATriggerForTheListsTargetThroughItsGates) {
     LoadLevel(Json::parse(R"({"objects": [
       {"name": "T", "components": [
@@ -260,16 +346,23 @@ TEST_F(FlowTest, DebugSteps) {
     auto trace = std::make_shared<MemoryTraceWriter>();
     rt->SetTrace(trace);
     LoadLevel(Json::parse(R"({"objects": [
+      {"name": "Other", "id": "other"},
       {"name": "Debug", "components": [{"type": "Actions", "actionsList": {"type": "IActionsList", "actions": [
         {"type": "ActionDebugMessage"},
         {"type": "ActionDebugMessage", "logType": "WARNING", "message": "low fuel"},
         {"type": "ActionDebugMessage", "logType": 2, "message": "no road"},
+        {"type": "ActionDebugName"},
+        {"type": "ActionDebugName", "_object": {"target": "GameObject", "gameObject": {"ref": "other"}}},
+        {"type": "ActionDebugName", "_object": {"target": "Player"}},
         {"type": "ActionDebugBreak"},
         {"type": "ActionDebugBreak", "isEnabled": false},
         {"type": "ActionDebugPause"},
         {"type": "ActionDebugBeep"}]}}]}]})"));
-    On<Actions>("Debug").Execute();
-    EXPECT_EQ(capture->Lines(), (std::vector<std::string>{"debug message", "warning: low fuel", "error: no road"}));
+    SceneObject& driver = SceneObject::Create("Driver");
+    On<Actions>("Debug").ExecuteWithTarget(Ref<SceneObject>(&driver));
+    // The names: the invoker by default, a fixed object, and no player.
+    EXPECT_EQ(capture->Lines(), (std::vector<std::string>{"debug message", "warning: low fuel", "error: no road",
+                                                          "Driver", "Other", "(none)"}));
     for (const LogEntry& e : capture->entries) EXPECT_EQ(e.contextName, "Debug");
     std::vector<std::string> markers;
     for (const auto& line : trace->lines)

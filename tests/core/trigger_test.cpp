@@ -192,26 +192,74 @@ TEST_F(TriggerTest, ItemsStartInOrderWithinTheCall) {
     EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"A", "B checked", "B", "C"}));
 }
 
+// The popup template: an object whose Actions records its target.
+const char* POPUP = R"({"name": "Popup", "components": [
+  {"type": "Actions", "destroyAfterFinishing": false, "actionsList": {"type": "IActionsList",
+    "actions": [{"type": "RecordStep", "label": "popup", "withTarget": true}]}}]})";
+
+// A scene whose trigger's item names `actions`, with the popup as a template
+// of the scene file.
+Json PopupScene(const Json& actions) {
+    Json popup = Json::parse(POPUP);
+    popup["id"] = "popup";
+    return {{"objects",
+             {{{"name", "T"},
+               {"position", {1, 2, 3}},
+               {"rotation", {0, 90, 0}},
+               {"components",
+                {{{"type", "Trigger"},
+                  {"igniters", {{"-1", {{"type", "IgniterOnEnable"}, {"enabled", false}}}}},
+                  {"items", {{{"actions", actions}}}}}}}}}},
+            {"templates", {popup}}};
+}
+
 TEST_F(TriggerTest, ATemplateItemIsCopiedForEveryExecution) {
-    LoadLevel(Json::parse(R"({
-      "objects": [{"name": "T", "position": [1, 2, 3], "rotation": [0, 90, 0], "components": [
-        {"type": "Trigger", "igniters": {"-1": {"type": "IgniterOnEnable", "enabled": false}},
-         "items": [{"actions": {"template": "popup"}}]}]}],
-      "templates": [{"id": "popup", "name": "Popup", "components": [
-        {"type": "Actions", "destroyAfterFinishing": false, "actionsList": {"type": "IActionsList",
-          "actions": [{"type": "RecordStep", "label": "popup", "withTarget": true}]}}]}]})"));
-    On<Trigger>("T").Execute();
-    EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"popup@T", "popup@T"}));
-    std::vector<SceneObject*> copies;
-    for (SceneObject* root : rt->GetActiveScene().GetRootGameObjects())
-        if (root->name == "Popup") copies.push_back(root);
-    ASSERT_EQ(copies.size(), 2u);
-    for (SceneObject* copy : copies) {
-        EXPECT_TRUE(Vec3::Distance(copy->transform().position(), Vec3{1, 2, 3}) < 1e-5f);
-        EXPECT_NEAR(copy->transform().eulerAngles().y, 90, 1e-3);
+    // Named by the scene's id, or as a template stored in the resources.
+    for (const Json& actions : {Json{{"template", "popup"}}, Json{{"asset", "Popups/Popup"}}}) {
+        SCOPED_TRACE(actions.dump());
+        Start({});
+        rt->resources().AddDocument("Popups/Popup", {{"template", Json::parse(POPUP)}});
+        LoadLevel(PopupScene(actions));
+        On<Trigger>("T").Execute();
+        EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"popup@T", "popup@T"}));
+        std::vector<SceneObject*> copies;
+        for (SceneObject* root : rt->GetActiveScene().GetRootGameObjects())
+            if (root->name == "Popup") copies.push_back(root);
+        ASSERT_EQ(copies.size(), 2u);
+        for (SceneObject* copy : copies) {
+            EXPECT_TRUE(Vec3::Distance(copy->transform().position(), Vec3{1, 2, 3}) < 1e-5f);
+            EXPECT_NEAR(copy->transform().eulerAngles().y, 90, 1e-3);
+        }
+        // The stored templates themselves never ran and stay out of the scene.
+        for (SceneObject* root : rt->TemplateStore().GetRootGameObjects())
+            EXPECT_FALSE(root->GetComponent<Actions>()->actionsList->isExecuting);
     }
-    // The stored template itself never ran and stays out of the scene.
-    EXPECT_EQ(rt->TemplateStore().rootCount(), 1u);
+}
+
+TEST_F(TriggerTest, AStoredTemplateWithoutTheComponentIsRejected) {
+    rt->resources().AddDocument("Popups/Plain", {{"template", {{"name", "Plain"}}}});
+    rt->resources().AddDocument("Popups/Popup", {{"template", Json::parse(POPUP)}});
+    const struct {
+        Json item;
+        const char* error;
+    } cases[] = {
+        {{{"actions", {{"asset", "Popups/Plain"}}}},
+         "level.json: objects[0].components[0].items[0].actions.asset: the template \"Popups/Plain\" has no "
+         "component of type Actions on its root object"},
+        {{{"option", "Conditions"}, {"conditions", {{"asset", "Popups/Popup"}}}},
+         "level.json: objects[0].components[0].items[0].conditions.asset: the template \"Popups/Popup\" has no "
+         "component of type Conditions on its root object"},
+    };
+    for (const auto& c : cases) {
+        Json scene = PopupScene(nullptr);
+        scene["objects"][0]["components"][0]["items"][0] = c.item;
+        try {
+            SceneLoader::Build(scene, "level.json", rt->GetActiveScene(), *rt);
+            ADD_FAILURE() << "accepted " << c.item.dump();
+        } catch (const SceneFileError& e) {
+            EXPECT_EQ(e.what(), std::string(c.error));
+        }
+    }
 }
 
 TEST_F(TriggerTest, OnExecuteFiresWithTheTargetAndTracesTheExecution) {

@@ -81,6 +81,9 @@ TEST_F(InputTest, KeyAxesMoveBySensitivityFallBackByGravityAndSnapOnReversal) {
         {{KeyCode::A}, {}, -0.3f, -1},  // the opposite way: snaps to 0 first
         {{KeyCode::D}, {}, 0.0f, 0},     // both ways held: raw 0, gravity pulls in
         {{}, {KeyCode::A, KeyCode::D}, 0.0f, 0},
+        {{}, {}, 0.0f, 0},  // at rest while nothing is pressed...
+        {{}, {}, 0.0f, 0},
+        {{KeyCode::LeftArrow}, {}, -0.3f, -1},  // ...and moving again at the next press
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         for (KeyCode k : steps[i].press) in().PressKey(k);
@@ -127,6 +130,13 @@ TEST_F(InputTest, MouseMovementAndScrollFeedTheMouseAxesForOneFrame) {
     Frame();
     EXPECT_EQ(in().GetAxis("Mouse X"), 0.0f);
     EXPECT_EQ(in().mouseScrollDelta(), Vec2{});
+    // After idle frames, the next movement and a direct value show at once.
+    Frame();
+    in().SetMousePosition({120, 80});
+    in().SetAxis("Steer", -0.5f);
+    Frame();
+    EXPECT_NEAR(in().GetAxis("Mouse X"), -1.0f, 1e-5f);
+    EXPECT_EQ(in().GetAxis("Steer"), -0.5f);
 }
 
 TEST_F(InputTest, TouchesGoThroughTheirPhasesAndLeaveTheFrameAfterEnding) {

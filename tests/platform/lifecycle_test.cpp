@@ -119,6 +119,61 @@ TEST_F(LifecycleTest, DestroyIsDeferredToTheEndOfTheFrameAndRefsTurnAbsent) {
     EXPECT_THROW(ref->Note("x"), NullReferenceError);
 }
 
+// Late in a frame, makes `count` objects with a quiet component and destroys
+// every other one; the survivors have not started when the frame ends.
+class Spawner : public Behaviour {
+public:
+    int count = 0;
+    std::vector<Ref<SceneObject>> made;
+    void LateUpdate() override {
+        if (!made.empty()) return;
+        for (int i = 0; i < count; ++i) {
+            std::string name(1, 'S');  // appended: g++ 12 misreports "S" + text as an overflow
+            name += std::to_string(i);
+            SceneObject& o = SceneObject::Create(std::move(name));
+            o.AddComponent<Spawned>();
+            made.emplace_back(&o);
+            if (i % 2) Destroy(o);
+        }
+    }
+    class Spawned : public Behaviour {
+    public:
+        void Start() override { RECORD->push_back(sceneObject().name); }
+    };
+};
+LOOMWORK_COMPONENT(Spawner, Behaviour);
+LOOMWORK_COMPONENT(Spawner::Spawned, Behaviour);
+
+TEST_F(LifecycleTest, ComponentsFreedBeforeTheirFirstFrameLeaveTheStartQueue) {
+    // Half are freed at the end of the frame that made them, the rest by the
+    // unload of their scene before the next frame's starts: none starts, and
+    // the queue keeps track of who is where across both.
+    rt->RegisterScene("Level", Json{{"name", "Level"}}, "level.json");
+    rt->RegisterScene("Next", SceneWith({"N"}), "next.json");
+    rt->LoadScene("Level");
+    rt->Tick(0.01f);
+    SceneObject::Create("Spawner").AddComponent<Spawner>().count = 2000;
+    rt->Tick(0.01f);
+    Spawner& spawner = *FindObjectOfType<Spawner>();
+    int alive = 0;
+    for (const auto& o : spawner.made) alive += o ? 1 : 0;
+    EXPECT_EQ(alive, 1000);
+    Take();
+    rt->LoadScene("Next");
+    rt->Tick(0.01f);
+    for (const auto& o : spawner.made) EXPECT_FALSE(o);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"N.Awake", "N.OnEnable", "N.Start", "N.Update", "N.LateUpdate"}));
+
+    // Survivors of their own frame start in the next, in creation order.
+    SceneObject::Create("Spawner").AddComponent<Spawner>().count = 6;
+    rt->Tick(0.01f);
+    Take();
+    rt->Tick(0.01f);
+    const std::vector<std::string> started = Take();
+    EXPECT_EQ(std::vector<std::string>(started.begin(), started.begin() + 3),
+              (std::vector<std::string>{"S0", "S2", "S4"}));
+}
+
 TEST_F(LifecycleTest, DeactivatingAndReactivatingAHierarchy) {
     SceneObject& parent = SceneObject::Create("P");
     SceneObject& child = SceneObject::Create("C");

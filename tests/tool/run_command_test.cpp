@@ -1,34 +1,19 @@
 // `loomwork run` and `loomwork check` end to end, from the built binary.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
-extern char** environ;
+#include "support/run_binary.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using Loomwork::Testing::RunBinary;
+using Result = Loomwork::Testing::RunResult;
+using Loomwork::Testing::ReadText;
 
 const std::string FIXTURES = std::string(LOOMWORK_SOURCE_DIR) + "/tests/tool/fixtures";
-
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void Write(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -49,41 +34,7 @@ protected:
     // Runs the binary with `args`; `env` entries ("NAME=value") are added to
     // the environment, replacing the ones of the same name.
     Result Loomwork(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-        std::vector<std::string> argv = {LOOMWORK_BINARY};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> cargv;
-        for (auto& a : argv) cargv.push_back(a.data());
-        cargv.push_back(nullptr);
-
-        std::vector<std::string> envs = env;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            const std::string name = entry.substr(0, entry.find('=') + 1);
-            if (std::none_of(env.begin(), env.end(), [&](const std::string& x) { return x.rfind(name, 0) == 0; }))
-                envs.push_back(entry);
-        }
-        std::vector<char*> cenv;
-        for (auto& e : envs) cenv.push_back(e.data());
-        cenv.push_back(nullptr);
-
-        const fs::path outPath = dir / "stdout.txt", errPath = dir / "stderr.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        Result r;
-        if (posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data()) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        r.out = Slurp(outPath);
-        r.err = Slurp(errPath);
-        fs::remove(outPath);
-        fs::remove(errPath);
-        return r;
+        return RunBinary(LOOMWORK_BINARY, args, dir, env);
     }
 
     fs::path dir;
@@ -226,8 +177,8 @@ TEST_F(ToolTest, ARunIsByteIdenticalEveryTimeAndTracesWhatHappened) {
     EXPECT_EQ(first.out, "warning: " + input +
                              ": events[5]: no loaded object has the id \"finish\"; the click does nothing\n");
     EXPECT_EQ(first.out, second.out);
-    const std::string trace = Slurp(dir / "a.jsonl");
-    EXPECT_EQ(trace, Slurp(dir / "b.jsonl"));
+    const std::string trace = ReadText(dir / "a.jsonl");
+    EXPECT_EQ(trace, ReadText(dir / "b.jsonl"));
     EXPECT_EQ(trace,
               R"({"frame":0,"time":0.02,"event":"sceneLoaded","scene":"Menu","mode":"Single"}
 {"frame":0,"time":0.02,"event":"input","events":[{"device":{"batteryLevel":0.5}}]}

@@ -1,30 +1,18 @@
 // examples/variables, run by the built `loomwork` binary as a user runs it.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "support/run_binary.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using Loomwork::Testing::ReadText;
 
 class VariablesExample : public ::testing::Test {
 protected:
@@ -36,28 +24,11 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     // Runs the binary; returns its exit status, with its output in out/err.
-    int Run(std::vector<std::string> args) {
-        args.insert(args.begin(), LOOMWORK_BINARY);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const std::string outPath = (dir / "out.txt").string();
-        const std::string errPath = (dir / "err.txt").string();
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&files, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        int status = -1;
-        if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) == 0) {
-            int raw = 0;
-            waitpid(pid, &raw, 0);
-            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        }
-        posix_spawn_file_actions_destroy(&files);
-        out = ReadText(outPath);
-        err = ReadText(errPath);
-        return status;
+    int Run(const std::vector<std::string>& args) {
+        Loomwork::Testing::RunResult run = Loomwork::Testing::RunBinary(LOOMWORK_BINARY, args, dir);
+        out = std::move(run.out);
+        err = std::move(run.err);
+        return run.status;
     }
 
     const fs::path example = fs::path(LOOMWORK_SOURCE_DIR) / "examples" / "variables";
