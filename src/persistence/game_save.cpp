@@ -5,10 +5,9 @@
 namespace Loomwork::Persistence {
 
 std::string RecordText(const SaveDataType& type, const SaveRecord& record) {
-    std::string text;
-    Platform::JsonWriter out(text);
+    Platform::JsonWriter out;
     type.write(record, out);
-    return text;
+    return out.Take();
 }
 
 void ParseStored(const std::string& text, const std::string& key, Platform::JsonTape& tape) {

@@ -48,12 +48,11 @@ inline Platform::LoadContext StoredReadContext(std::string label) {
 // table): its fields in declaration order, vectors and colours as objects.
 template <class T>
 std::string StoredText(const T& value) {
-    std::string text;
-    Platform::JsonWriter out(text);
+    Platform::JsonWriter out;
     Platform::SaveContext ctx;
     ctx.recordForm = true;
     Platform::WriteValue(value, ctx, out);
-    return text;
+    return out.Take();
 }
 
 // Parses the text stored under `key`. Throws Platform::SceneFileError, its

@@ -228,7 +228,10 @@ KeysData::Data KeysData::GetCurrentKeys(IDataProvider& provider, int profile, bo
 
 void KeysData::Update(IDataProvider& provider, int profile, const std::vector<std::string>& keys) const {
     Data current = GetCurrentKeys(provider, profile);
-    std::unordered_set<std::string> listed(current.keys.begin(), current.keys.end());
+    // Views of the listed keys and of `keys`: the list is reserved first, so
+    // adding to it moves none of its strings.
+    current.keys.reserve(current.keys.size() + keys.size());
+    std::unordered_set<std::string_view> listed(current.keys.begin(), current.keys.end());
     bool added = false;
     for (const std::string& key : keys)
         if (listed.insert(key).second) {
@@ -299,13 +302,15 @@ const RecordMap::Entry* RecordMap::Find(const std::string& name) const {
 }
 
 void RecordMap::Set(const std::string& name, std::shared_ptr<SaveRecord> record, const SaveDataType& type) {
-    auto [it, added] = index.emplace(name, entries.size());
-    if (added) {
-        entries.push_back(Entry{name, std::move(record), &type});
-    } else {
+    // Looked up before inserting: a save replaces every record, and a failed
+    // emplace would still build (and drop) a node with a copy of the name.
+    if (auto it = index.find(name); it != index.end()) {
         entries[it->second].record = std::move(record);
         entries[it->second].type = &type;
+        return;
     }
+    index.emplace(name, entries.size());
+    entries.push_back(Entry{name, std::move(record), &type});
 }
 
 void RecordMap::Clear() {

@@ -46,6 +46,8 @@ const char* NonFiniteText(double v) {
 }
 // The double that spells the float's shortest round-trip digits.
 double ShortestDouble(float v) {
+    // Whole floats below 2^24 are exact, and their digits are their shortest.
+    if (v == std::trunc(v) && std::fabs(v) < 16777216.0f) return v;
     char buf[32];
     auto res = std::to_chars(buf, buf + sizeof buf, v);
     double d = 0;

@@ -1,5 +1,6 @@
 #include "platform/json_text.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -12,57 +13,47 @@ namespace Loomwork::Platform {
 
 // --- JsonWriter ---------------------------------------------------------------------
 
-void JsonWriter::BeginObject() {
-    Separate();
-    out += '{';
+namespace {
+
+// The short escapes a dump writes; 'u' for the other control characters, 0
+// for bytes copied as they are.
+constexpr std::array<char, 256> ESCAPES = [] {
+    std::array<char, 256> table{};
+    for (int c = 0; c < 0x20; ++c) table[static_cast<size_t>(c)] = 'u';
+    table['"'] = '"';
+    table['\\'] = '\\';
+    table['\b'] = 'b';
+    table['\f'] = 'f';
+    table['\n'] = 'n';
+    table['\r'] = 'r';
+    table['\t'] = 't';
+    return table;
+}();
+
+}  // namespace
+
+void JsonWriter::Grow(size_t n) {
+    buffer.resize(std::max({buffer.size() * 2, used + n, size_t{256}}));
+}
+
+std::string JsonWriter::Take() {
+    buffer.resize(used);
+    used = 0;
     needComma = false;
-}
-
-void JsonWriter::EndObject() {
-    out += '}';
-    needComma = true;
-}
-
-void JsonWriter::BeginArray() {
-    Separate();
-    out += '[';
-    needComma = false;
-}
-
-void JsonWriter::EndArray() {
-    out += ']';
-    needComma = true;
-}
-
-void JsonWriter::Key(std::string_view name) {
-    String(name);
-    out += ':';
-    needComma = false;
-}
-
-void JsonWriter::Null() {
-    Separate();
-    out += "null";
-    needComma = true;
-}
-
-void JsonWriter::Bool(bool value) {
-    Separate();
-    out += value ? "true" : "false";
-    needComma = true;
+    return std::move(buffer);
 }
 
 void JsonWriter::Int(std::int64_t value) {
     Separate();
-    char buffer[24];
-    out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+    char* at = Room(20);
+    used = static_cast<size_t>(std::to_chars(at, at + 20, value).ptr - buffer.data());
     needComma = true;
 }
 
 void JsonWriter::Uint(std::uint64_t value) {
     Separate();
-    char buffer[24];
-    out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+    char* at = Room(20);
+    used = static_cast<size_t>(std::to_chars(at, at + 20, value).ptr - buffer.data());
     needComma = true;
 }
 
@@ -72,49 +63,58 @@ void JsonWriter::Double(double value) {
         return;
     }
     Separate();
-    // The JSON library's own printer, so the digits are those its dump writes.
-    std::array<char, 64> buffer;
-    out.append(buffer.data(), nlohmann::detail::to_chars(buffer.data(), buffer.data() + buffer.size(), value));
     needComma = true;
+    char* const at = Room(64);
+    char* end = at;
+    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+        // Whole numbers below 10^15 are printed as their digits and ".0",
+        // the library's form for them; its printer would find the same
+        // digits slower.
+        if (std::signbit(value)) *end++ = '-';
+        end = std::to_chars(end, at + 64, static_cast<std::int64_t>(std::fabs(value))).ptr;
+        *end++ = '.';
+        *end++ = '0';
+    } else {
+        // The JSON library's own printer, so the digits are those its dump writes.
+        end = nlohmann::detail::to_chars(at, at + 64, value);
+    }
+    used = static_cast<size_t>(end - buffer.data());
 }
 
 void JsonWriter::String(std::string_view text) {
     Separate();
     needComma = true;
-    const size_t start = out.size();
-    out += '"';
+    const size_t start = used;
+    // At most six bytes for one ("\u001f"), and the quotes.
+    char* out = Room(text.size() * 6 + 2);
+    *out++ = '"';
+    bool wide = false;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80) {
-            // Ill-formed UTF-8 is replaced as the library's dump replaces it;
-            // well-formed text above ASCII is copied as it is.
-            if (IsValidUtf8(text)) break;
-            out.resize(start);
-            out += OrderedJson(std::string(text)).dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
-            return;
+        wide |= byte >= 0x80;
+        const char escape = ESCAPES[byte];
+        if (!escape) {
+            *out++ = c;
+            continue;
+        }
+        *out++ = '\\';
+        *out++ = escape;
+        if (escape == 'u') {
+            static constexpr char HEX[] = "0123456789abcdef";
+            *out++ = '0';
+            *out++ = '0';
+            *out++ = HEX[byte >> 4];
+            *out++ = HEX[byte & 0xF];
         }
     }
-    for (const char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    static constexpr char HEX[] = "0123456789abcdef";
-                    out += "\\u00";
-                    out += HEX[(c >> 4) & 0xF];
-                    out += HEX[c & 0xF];
-                } else {
-                    out += c;
-                }
-        }
+    *out++ = '"';
+    used = static_cast<size_t>(out - buffer.data());
+    // Ill-formed UTF-8 is replaced as the library's dump replaces it;
+    // well-formed text above ASCII is copied as it is.
+    if (wide && !IsValidUtf8(text)) {
+        used = start;
+        Put(OrderedJson(std::string(text)).dump(-1, ' ', false, OrderedJson::error_handler_t::replace));
     }
-    out += '"';
 }
 
 void JsonWriter::Value(const OrderedJson& value) {
@@ -141,9 +141,7 @@ void JsonWriter::Value(const OrderedJson& value) {
             return;
         case OrderedJson::value_t::binary: break;
     }
-    Separate();
-    out += value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
-    needComma = true;
+    Word(value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace));
 }
 
 // --- JsonTape -----------------------------------------------------------------------

@@ -1,8 +1,8 @@
 // JSON text without a document tree, for the hot paths of saved records.
 //
-// JsonWriter appends compact JSON to a string as values are given to it: the
-// same bytes that building an ordered_json tree and dumping it compactly
-// gives (numbers, escapes, ill-formed UTF-8 replaced), without the tree.
+// JsonWriter writes compact JSON as values are given to it: the same bytes
+// that building an ordered_json tree and dumping it compactly gives (numbers,
+// escapes, ill-formed UTF-8 replaced), without the tree.
 //
 // JsonTape parses a text once into a flat array of values; JsonView reads a
 // value of it with the subset of nlohmann::json's reading interface that the
@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,17 +25,19 @@ using OrderedJson = nlohmann::ordered_json;
 
 class JsonWriter {
 public:
-    explicit JsonWriter(std::string& out) : out(out) {}
-
-    void BeginObject();
-    void EndObject();
-    void BeginArray();
-    void EndArray();
+    void BeginObject() { Open('{'); }
+    void EndObject() { Close('}'); }
+    void BeginArray() { Open('['); }
+    void EndArray() { Close(']'); }
     // A member's name; its value follows.
-    void Key(std::string_view name);
+    void Key(std::string_view name) {
+        String(name);
+        Put(':');
+        needComma = false;
+    }
 
-    void Null();
-    void Bool(bool value);
+    void Null() { Word("null"); }
+    void Bool(bool value) { Word(value ? std::string_view("true") : std::string_view("false")); }
     void Int(std::int64_t value);
     void Uint(std::uint64_t value);
     // Shortest round-trip digits; NaN and infinities as null, as a dump writes them.
@@ -43,12 +46,45 @@ public:
     // A value built as a tree, written as its compact dump.
     void Value(const OrderedJson& value);
 
+    // The text written so far; the writer is empty afterwards.
+    std::string Take();
+
 private:
+    // Room for `n` more bytes at `used`. The buffer grows ahead of the text
+    // and is cut to it by Take, so appending a byte is a store.
+    char* Room(size_t n) {
+        if (buffer.size() - used < n) Grow(n);
+        return buffer.data() + used;
+    }
+    void Grow(size_t n);
+    void Put(char c) {
+        *Room(1) = c;
+        ++used;
+    }
+    void Put(std::string_view text) {
+        std::memcpy(Room(text.size()), text.data(), text.size());
+        used += text.size();
+    }
     void Separate() {
-        if (needComma) out += ',';
+        if (needComma) Put(',');
+    }
+    void Open(char bracket) {
+        Separate();
+        Put(bracket);
+        needComma = false;
+    }
+    void Close(char bracket) {
+        Put(bracket);
+        needComma = true;
+    }
+    void Word(std::string_view word) {
+        Separate();
+        Put(word);
+        needComma = true;
     }
 
-    std::string& out;
+    std::string buffer;
+    size_t used = 0;
     bool needComma = false;
 };
 
