@@ -8,10 +8,13 @@
 namespace Loomwork::Platform {
 
 std::string LoadContext::PathText() const {
-    std::string out;
-    for (const std::string& segment : path) out += segment;
-    if (!out.empty() && out.front() == '.') out.erase(0, 1);
-    return out;
+    return !path.empty() && path.front() == '.' ? path.substr(1) : path;
+}
+
+LoadContext::Scope LoadContext::Index(size_t i) {
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+    return Scope(*this, '[', std::string_view(digits, static_cast<size_t>(end - digits)), "]");
 }
 
 void LoadContext::Fail(const std::string& what) const {

@@ -54,21 +54,32 @@ public:
 
     const std::string& File() const { return file; }
     std::string PathText() const;
-    const std::vector<std::string>& Path() const { return path; }
-    void SetPath(std::vector<std::string> p) { path = std::move(p); }
+    // The JSON path as written: ".objects[0].name" (PathText drops the lead dot).
+    const std::string& Path() const { return path; }
+    void SetPath(std::string p) { path = std::move(p); }
 
+    // Extends the path for its lifetime. The path is one string, cut back to
+    // its previous length at the end of the scope, so reading a member costs
+    // no allocation once the string has grown.
     class Scope {
     public:
-        Scope(LoadContext& ctx, std::string segment) : ctx(ctx) { ctx.path.push_back(std::move(segment)); }
-        ~Scope() { ctx.path.pop_back(); }
+        // Appends `lead`, `text` and `tail` to the path.
+        Scope(LoadContext& ctx, char lead, std::string_view text, std::string_view tail)
+            : ctx(ctx), length(ctx.path.size()) {
+            ctx.path += lead;
+            ctx.path += text;
+            ctx.path += tail;
+        }
+        ~Scope() { ctx.path.resize(length); }
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
 
     private:
         LoadContext& ctx;
+        size_t length;
     };
-    Scope Member(std::string_view name) { return Scope(*this, Segment('.', name, "")); }
-    Scope Index(size_t i) { return Scope(*this, Segment('[', std::to_string(i), "]")); }
+    Scope Member(std::string_view name) { return Scope(*this, '.', name, {}); }
+    Scope Index(size_t i);
 
     [[noreturn]] void Fail(const std::string& what) const;
     [[noreturn]] void Expected(std::string_view what, const Json& got) const;
@@ -92,16 +103,8 @@ public:
     virtual Object* Asset(const Json& value);
 
 private:
-    // Appended piece by piece: g++ 12 misreports `"." + name` as an overflow.
-    static std::string Segment(char lead, std::string_view text, std::string_view tail) {
-        std::string s(1, lead);
-        s.append(text);
-        s.append(tail);
-        return s;
-    }
-
     std::string file;
-    std::vector<std::string> path;
+    std::string path;
 };
 
 // State of one dump: how references are written, and in which form. Scene
