@@ -11,9 +11,13 @@ std::string RecordText(const SaveDataType& type, const SaveRecord& record) {
 }
 
 void ParseStored(const std::string& text, const std::string& key, Platform::JsonTape& tape) {
-    // The fast parser takes every text a save writes; the rest (and the
-    // message for text that is not JSON) is the JSON library's.
-    if (!tape.Parse(text)) tape.Assign(Platform::SceneLoader::Parse(text, key));
+    if (tape.Parse(text)) return;
+    if (tape.TooDeep())
+        throw Platform::SceneFileError(key + ": invalid JSON: nested deeper than " +
+                                       std::to_string(Platform::JsonTape::MAX_DEPTH) + " levels");
+    // The JSON library's parser refuses the same texts; its message says where.
+    Platform::SceneLoader::Parse(text, key);
+    throw Platform::SceneFileError(key + ": invalid JSON");
 }
 
 std::shared_ptr<SaveRecord> ParseRecord(const SaveDataType& type, const std::string& text, const std::string& key) {

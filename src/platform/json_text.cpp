@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <stdexcept>
 
@@ -153,6 +155,8 @@ public:
     Parser(JsonTape& tape, std::string_view text) : tape(tape), p(text.data()), begin(text.data()), end(text.data() + text.size()) {}
 
     bool Run() {
+        // A byte order mark is skipped, as the library's parser skips it.
+        if (std::string_view(p, static_cast<size_t>(end - p)).starts_with("\xEF\xBB\xBF")) p += 3;
         SkipSpace();
         if (!ParseValue()) return false;
         SkipSpace();
@@ -175,14 +179,10 @@ private:
         return true;
     }
 
-    // Containers are walked with an explicit stack, so deep nesting cannot
-    // overflow the call stack.
+    // Containers are walked with an explicit stack of bounded depth, so deep
+    // nesting can neither overflow the call stack nor make the readers of the
+    // tape (which recurse) do so.
     bool ParseValue() {
-        struct Open {
-            uint32_t index;
-            bool object;
-        };
-        std::vector<Open> stack;
         for (;;) {
             SkipSpace();
             if (p == end) return false;
@@ -191,14 +191,18 @@ private:
             if (c == '{' || c == '[') {
                 ++p;
                 const bool object = c == '{';
+                if (depth == MAX_DEPTH) {
+                    tape.tooDeep = true;
+                    return false;
+                }
                 const uint32_t index = Add(object ? Type::Object : Type::Array);
-                stack.push_back({index, object});
+                stack[depth++] = {index, object};
                 opened = true;
                 SkipSpace();
                 if (p != end && *p == (object ? '}' : ']')) {
                     ++p;
                     tape.entries[index].next = static_cast<uint32_t>(tape.entries.size());
-                    stack.pop_back();
+                    --depth;
                     opened = false;
                 } else if (object && !ParseKey()) {
                     return false;
@@ -209,8 +213,8 @@ private:
             if (opened) continue;
             // After a value: close containers or go on to the next member or element.
             for (;;) {
-                if (stack.empty()) return true;
-                Open& top = stack.back();
+                if (depth == 0) return true;
+                const Open& top = stack[depth - 1];
                 Entry& container = tape.entries[top.index];
                 ++container.count;
                 SkipSpace();
@@ -223,7 +227,7 @@ private:
                 if (*p != (top.object ? '}' : ']')) return false;
                 ++p;
                 container.next = static_cast<uint32_t>(tape.entries.size());
-                stack.pop_back();
+                --depth;
             }
         }
     }
@@ -287,20 +291,34 @@ private:
         }
         Entry& e = tape.entries[Add(Type::Null)];
         e.next = static_cast<uint32_t>(tape.entries.size());
+        // Integers that fit 64 bits stay integers; the others become doubles,
+        // as the library's parser makes them.
         if (integral) {
-            // Integers beyond 64 bits become doubles in nlohmann's parser; left to it.
             if (negative) {
                 e.type = Type::Int;
-                return std::from_chars(start, p, e.integer).ec == std::errc();
+                if (std::from_chars(start, p, e.integer).ec == std::errc()) return true;
+            } else {
+                e.type = Type::Uint;
+                if (std::from_chars(start, p, e.unsignedInteger).ec == std::errc()) return true;
             }
-            e.type = Type::Uint;
-            return std::from_chars(start, p, e.unsignedInteger).ec == std::errc();
         }
-        // Out of the double range (an overflow or an underflow to a denormal or
-        // zero) is left to nlohmann's parser.
         e.type = Type::Double;
         const auto [stop, error] = std::from_chars(start, p, e.number);
-        return error == std::errc() && stop == p;
+        if (error == std::errc() && stop == p) return true;
+        // Out of the double range: an underflow reads as the zero or
+        // subnormal it rounds to, an overflow is an error (as in the library).
+        e.number = ReadOutOfRange(start, p);
+        return std::isfinite(e.number);
+    }
+
+    // The value strtod gives for the number text, the decimal point spelled
+    // as the current C locale wants it.
+    static double ReadOutOfRange(const char* start, const char* stop) {
+        std::string number(start, stop);
+        const char point = *std::localeconv()->decimal_point;
+        for (char& c : number)
+            if (c == '.') c = point;
+        return std::strtod(number.c_str(), nullptr);
     }
 
     static int Hex(char c) {
@@ -411,81 +429,32 @@ private:
         return true;
     }
 
+    struct Open {
+        uint32_t index;
+        bool object;
+    };
+
     JsonTape& tape;
     const char* p;
     const char* begin;
     const char* end;
+    std::array<Open, MAX_DEPTH> stack;
+    size_t depth = 0;
 };
 
 bool JsonTape::Parse(std::string_view source) {
     text = source;
     strings.clear();
     entries.clear();
+    tooDeep = false;
     if (source.size() >= std::numeric_limits<uint32_t>::max()) return false;
-    entries.reserve(source.size() / 8 + 4);
+    // A record's text holds about one value for every four or five bytes.
+    entries.reserve(std::min<size_t>(source.size() / 4, 4096) + 8);
     if (Parser(*this, source).Run()) return true;
     text = {};
     strings.clear();
     entries.clear();
     return false;
-}
-
-void JsonTape::Assign(const Json& value) {
-    text = {};
-    strings.clear();
-    entries.clear();
-    Append(value);
-}
-
-void JsonTape::Append(const Json& value) {
-    const uint32_t index = static_cast<uint32_t>(entries.size());
-    entries.emplace_back();
-    const auto addString = [&](uint32_t at, Type type, const std::string& s) {
-        entries[at].type = type;
-        entries[at].owned = true;
-        entries[at].offset = static_cast<uint32_t>(strings.size());
-        entries[at].count = static_cast<uint32_t>(s.size());
-        strings += s;
-    };
-    switch (value.type()) {
-        case Json::value_t::boolean:
-            entries[index].type = Type::Bool;
-            entries[index].boolean = value.get<bool>();
-            break;
-        case Json::value_t::number_integer:
-            entries[index].type = Type::Int;
-            entries[index].integer = value.get<std::int64_t>();
-            break;
-        case Json::value_t::number_unsigned:
-            entries[index].type = Type::Uint;
-            entries[index].unsignedInteger = value.get<std::uint64_t>();
-            break;
-        case Json::value_t::number_float:
-            entries[index].type = Type::Double;
-            entries[index].number = value.get<double>();
-            break;
-        case Json::value_t::string: addString(index, Type::String, value.get_ref<const std::string&>()); break;
-        case Json::value_t::object:
-            entries[index].type = Type::Object;
-            for (auto it = value.begin(); it != value.end(); ++it) {
-                const uint32_t key = static_cast<uint32_t>(entries.size());
-                entries.emplace_back();
-                addString(key, Type::Key, it.key());
-                entries[key].next = key + 1;
-                Append(it.value());
-                ++entries[index].count;
-            }
-            break;
-        case Json::value_t::array:
-            entries[index].type = Type::Array;
-            for (const Json& element : value) {
-                Append(element);
-                ++entries[index].count;
-            }
-            break;
-        default: break;
-    }
-    entries[index].next = static_cast<uint32_t>(entries.size());
 }
 
 // --- JsonView -----------------------------------------------------------------------

@@ -156,15 +156,18 @@ private:
 
 class JsonTape {
 public:
-    // Parses `text`, which must stay alive and unchanged while the tape is read.
-    // False when it is not exactly one JSON value as nlohmann's parser accepts
-    // it, or uses a form this parser leaves to that one (a byte order mark,
-    // numbers beyond the double range); the tape is then empty.
-    bool Parse(std::string_view text);
-    // The tape of a tree (for texts that Parse left to nlohmann's parser).
-    void Assign(const Json& value);
+    // Containers nested deeper than this are refused.
+    static constexpr size_t MAX_DEPTH = 512;
 
-    JsonView Root() const { return JsonView(this, 0); }
+    // Parses `text`, which must stay alive and unchanged while the tape is
+    // read. It takes what nlohmann's parser takes, bar nesting deeper than
+    // MAX_DEPTH; on false the tape is empty.
+    bool Parse(std::string_view text);
+    // Whether the last Parse failed on nesting deeper than MAX_DEPTH.
+    bool TooDeep() const { return tooDeep; }
+
+    // The parsed value; null when nothing is parsed.
+    JsonView Root() const { return entries.empty() ? JsonView() : JsonView(this, 0); }
 
 private:
     friend class JsonView;
@@ -185,7 +188,6 @@ private:
     };
 
     class Parser;
-    void Append(const Json& value);
     std::string_view Text(const Entry& e) const {
         return std::string_view((e.owned ? std::string_view(strings) : text).data() + e.offset, e.count);
     }
@@ -193,6 +195,7 @@ private:
     std::string_view text;
     std::string strings;  // decoded strings that had escapes
     std::vector<Entry> entries;
+    bool tooDeep = false;
 };
 
 template <>
