@@ -84,11 +84,12 @@ void WriteFloatValue(float v, JsonWriter& out) {
 }
 
 namespace {
-// Reads n floats from an array, or from an object with the given member names.
+// Reads n floats from an array, or from an object with the given member names
+// (and, where unknown members are skipped, others beside them).
 template <class J>
 void ReadFloats(const J& j, LoadContext& ctx, float* out, size_t n, const char* what,
                 const char* const* names = nullptr) {
-    if (names && j.is_object() && j.size() == n) {
+    if (names && j.is_object() && (j.size() == n || (ctx.skipUnknownMembers && j.size() > n))) {
         for (size_t i = 0; i < n; ++i) {
             if (!j.contains(names[i])) ctx.Expected(what, j);
             auto scope = ctx.Member(names[i]);

@@ -429,6 +429,15 @@ TEST_F(SaveLoadManagerTest, CorruptStoredValuesCountAsMissing) {
     }
 }
 
+TEST_F(SaveLoadManagerTest, MembersANewerBuildAddedAreSkippedOnLoad) {
+    SavedCounter& counter = AddCounter("coins", 5);
+    store.SetString("gamedata:01:coins", R"({"extra":[{"x":1}],"value":12,"unit":"gold"})");
+    Manager().Load(1);
+    EXPECT_FALSE(SaveLoadManager::IsLoading);
+    EXPECT_EQ(counter.value, 12);
+    EXPECT_TRUE(Errors().empty());
+}
+
 TEST_F(SaveLoadManagerTest, ACorruptProfileTableIsTreatedAsEmptyAndKeptUntilTheNextSave) {
     const std::pair<const char*, const char*> cases[] = {
         {"{not json", "gamedata:profiles: invalid JSON"},
