@@ -1,5 +1,5 @@
-// Saving and loading a profile of 10,000 variable records through the save
-// manager, against the floor: raw sqlite3 writes (and reads) of the same
+// Saving and loading a profile of 10,000 variables (10,000 local stores of one
+// number each) through the save manager, against the floor: raw sqlite3 writes (and reads) of the same
 // texts under the same keys, in one transaction, on a connection set up like
 // the store's (WAL, synchronous FULL). Both run in every iteration, in
 // alternating order; the counter "ratio" is manager time over floor time.
@@ -16,108 +16,37 @@
 #include "core/databases.hpp"
 #include "persistence/save_load_manager.hpp"
 #include "platform/key_value_store.hpp"
-#include "platform/register.hpp"
 #include "platform/runtime.hpp"
+#include "variables/local_variables.hpp"
+#include "variables/variables_manager.hpp"
 
 namespace {
 
 using Loomwork::Core::SaveLoadManager;
-using Loomwork::Persistence::SaveRecord;
 namespace Platform = Loomwork::Platform;
 
 constexpr int RECORDS = 10000;
 
-// The stored form of one variable: name, flags and its nine value holders.
-struct Holder {
-    float value = 0;
-    static void Fields(Platform::FieldList<Holder>& f) { f("value", &Holder::value); }
-};
-struct TextHolder {
-    std::string value;
-    static void Fields(Platform::FieldList<TextHolder>& f) { f("value", &TextHolder::value); }
-};
-struct BoolHolder {
-    bool value = false;
-    static void Fields(Platform::FieldList<BoolHolder>& f) { f("value", &BoolHolder::value); }
-};
-struct ColorHolder {
-    Platform::ColorRGBA value;
-    static void Fields(Platform::FieldList<ColorHolder>& f) { f("value", &ColorHolder::value); }
-};
-struct Vec2Holder {
-    Platform::Vec2 value;
-    static void Fields(Platform::FieldList<Vec2Holder>& f) { f("value", &Vec2Holder::value); }
-};
-struct Vec3Holder {
-    Platform::Vec3 value;
-    static void Fields(Platform::FieldList<Vec3Holder>& f) { f("value", &Vec3Holder::value); }
-};
-struct StoredVariable {
-    std::string name;
-    bool save = true;
-    int type = 1;
-    int tags = 0;
-    TextHolder varStr;
-    Holder varNum;
-    BoolHolder varBol;
-    ColorHolder varCol;
-    Vec2Holder varVc2;
-    Vec3Holder varVc3;
-    TextHolder varTxt;
-    TextHolder varSpr;
-    TextHolder varObj;
-    static void Fields(Platform::FieldList<StoredVariable>& f) {
-        f("name", &StoredVariable::name);
-        f("save", &StoredVariable::save);
-        f("type", &StoredVariable::type);
-        f("tags", &StoredVariable::tags);
-        f("varStr", &StoredVariable::varStr);
-        f("varNum", &StoredVariable::varNum);
-        f("varBol", &StoredVariable::varBol);
-        f("varCol", &StoredVariable::varCol);
-        f("varVc2", &StoredVariable::varVc2);
-        f("varVc3", &StoredVariable::varVc3);
-        f("varTxt", &StoredVariable::varTxt);
-        f("varSpr", &StoredVariable::varSpr);
-        f("varObj", &StoredVariable::varObj);
-    }
-};
-struct Container : SaveRecord {
-    std::vector<StoredVariable> variables;
-    static void Fields(Platform::FieldList<Container>& f) { f("variables", &Container::variables); }
-};
-LOOMWORK_RECORD(Holder);
-LOOMWORK_RECORD(TextHolder);
-LOOMWORK_RECORD(BoolHolder);
-LOOMWORK_RECORD(ColorHolder);
-LOOMWORK_RECORD(Vec2Holder);
-LOOMWORK_RECORD(Vec3Holder);
-LOOMWORK_RECORD(StoredVariable);
-LOOMWORK_RECORD(Container);
+// A local variables store of one number variable: the records a profile of
+// 10,000 variables is made of, "variables:local:{gid}", in the real record
+// type (the variables database's Container).
+Loomwork::Variables::LocalVariables& AddStore(int i) {
+    using namespace Loomwork::Variables;
+    Platform::SceneObject& object = Platform::SceneObject::Create("v");
+    MBVariable& authored = object.AddComponent<MBVariable>();
+    authored.variable = Variable("speed", DataType::Number, 0.0f, true);
+    LocalVariables& store = object.AddComponent<LocalVariables>();
+    std::string gid = "v";
+    gid += std::to_string(i);
+    store.gid = std::move(gid);
+    store.references.emplace_back(&authored);
+    return store;
+}
 
-// A store of one number variable, saved under its own record.
-class OneVariable : public Platform::Behaviour, public Loomwork::Persistence::IGameSave {
-public:
-    std::string uniqueName;
-    float value = 0;
-
-    std::string GetUniqueName() override { return uniqueName; }
-    const Loomwork::Persistence::SaveDataType& GetSaveDataType() override {
-        return Loomwork::Persistence::SaveDataTypeOf<Container>();
-    }
-    std::shared_ptr<SaveRecord> GetSaveData() override {
-        auto c = std::make_shared<Container>();
-        c->variables.resize(1);
-        c->variables[0].name = "speed";
-        c->variables[0].varNum.value = value;
-        return c;
-    }
-    void ResetData() override { value = 0; }
-    void OnLoad(std::shared_ptr<SaveRecord> generic) override {
-        if (auto c = std::dynamic_pointer_cast<Container>(generic); c && !c->variables.empty())
-            value = c->variables[0].varNum.value;
-    }
-};
+float Speed(Loomwork::Variables::LocalVariables& store) {
+    const Loomwork::Variables::Variable* v = store.Get("speed");
+    return v ? v->Get().NumberAsFloat() : -1.0f;
+}
 
 class Folder {
 public:
@@ -204,21 +133,18 @@ struct Profile {
     Platform::KeyValueStore store{folder.File("store.db")};
     Platform::Runtime rt;
     RawStore raw{folder.File("raw.db")};
-    std::vector<OneVariable*> variables;
+    std::vector<Loomwork::Variables::LocalVariables*> stores;
     std::vector<std::pair<std::string, std::string>> rows;  // what a save writes
     std::vector<std::pair<std::string, std::string>> records;  // what a load reads
 
     Profile() {
         rt.SetStore(&store);
         Loomwork::Core::DatabaseGeneral::Load()->saveScenes = false;
-        for (int i = 0; i < RECORDS; ++i) {
-            auto& v = Platform::SceneObject::Create("v").AddComponent<OneVariable>();
-            v.uniqueName = "variables:local:" + std::to_string(i);
-            v.value = static_cast<float>(i) * 0.5f;
-            SaveLoadManager::Instance()->Initialize(&v);
-            variables.push_back(&v);
-        }
-        rt.Tick(0.02f);
+        for (int i = 0; i < RECORDS; ++i) stores.push_back(&AddStore(i));
+        rt.Tick(0.02f);  // the stores start and register
+        for (int i = 0; i < RECORDS; ++i)
+            Loomwork::Variables::VariablesManager::SetLocal(&stores[i]->sceneObject(), "speed",
+                                                            static_cast<float>(i) * 0.5f, false);
         SaveLoadManager::Instance()->Save(1);
         for (const std::string& key : store.KeysWithPrefix("gamedata:")) {
             rows.emplace_back(key, *store.GetString(key));
@@ -261,7 +187,7 @@ void LoadAgainstRawReads(benchmark::State& state) {
         const double rawTime = SecondsOf([&] { bytes += p.raw.Read(p.records); });
         if (!managerFirst) managerTime = SecondsOf([&] { SaveLoadManager::Instance()->Load(1); });
         managerFirst = !managerFirst;
-        if (SaveLoadManager::IsLoading || p.variables.back()->value != (RECORDS - 1) * 0.5f)
+        if (SaveLoadManager::IsLoading || Speed(*p.stores.back()) != (RECORDS - 1) * 0.5f)
             state.SkipWithError("the load did not finish within the call");
         managerSeconds += managerTime;
         rawSeconds += rawTime;

@@ -7,8 +7,6 @@
 #include <stdexcept>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/fields.hpp"
 #include "platform/type_info.hpp"
 
@@ -23,14 +21,54 @@ public:
 
 // The record type a component saves: how to write it as JSON (compact,
 // members in declaration order) and read it back.
+//
+// Stored records are read leniently: a member the type does not know (one
+// that a later version of the game removed, or an earlier one wrote) is
+// skipped, so saves outlive changes of their record types. Members of the
+// wrong kind still make the record unreadable.
 struct SaveDataType {
     std::string name;            // full name, for messages
     bool serializable = true;    // false: saving raises the non-serialisable error
-    // Throws std::invalid_argument when the record is not of this type.
-    std::function<nlohmann::ordered_json(const SaveRecord&)> write;
+    // Appends the record's text. Throws std::invalid_argument when the record
+    // is not of this type.
+    std::function<void(const SaveRecord&, Platform::JsonWriter&)> write;
     // Throws Platform::SceneFileError when the JSON has the wrong shape.
-    std::function<std::shared_ptr<SaveRecord>(const nlohmann::json&)> read;
+    std::function<std::shared_ptr<SaveRecord>(const Platform::JsonView&)> read;
 };
+
+// The context stored values are read with: messages start with `label`,
+// unknown members are skipped.
+inline Platform::LoadContext StoredReadContext(std::string label) {
+    Platform::LoadContext ctx(std::move(label));
+    ctx.skipUnknownMembers = true;
+    return ctx;
+}
+
+// The compact text of a stored value (a record, a key list, the profile
+// table): its fields in declaration order, vectors and colours as objects.
+template <class T>
+std::string StoredText(const T& value) {
+    Platform::JsonWriter out;
+    Platform::SaveContext ctx;
+    ctx.recordForm = true;
+    Platform::WriteValue(value, ctx, out);
+    return out.Take();
+}
+
+// Parses the text stored under `key`. Throws Platform::SceneFileError, its
+// message starting with the key, for text that is not JSON.
+void ParseStored(const std::string& text, const std::string& key, Platform::JsonTape& tape);
+
+// Reads the text stored under `key` into `out`. Throws
+// Platform::SceneFileError, its message starting with the key, for text that
+// is not JSON or has the wrong shape.
+template <class T>
+void ReadStored(T& out, const std::string& text, const std::string& key) {
+    Platform::JsonTape tape;
+    ParseStored(text, key, tape);
+    Platform::LoadContext ctx = StoredReadContext(key);
+    Platform::LoadValue(out, tape.Root(), ctx);
+}
 
 // The type of a registered record T: written through its field list in record
 // form (vectors and colours as objects).
@@ -40,18 +78,18 @@ const SaveDataType& SaveDataTypeOf() {
         SaveDataType t;
         t.name = Platform::QualifiedTypeName(typeid(T));
         t.serializable = Platform::TypeOf<T>().registered;
-        t.write = [](const SaveRecord& r) {
+        t.write = [](const SaveRecord& r, Platform::JsonWriter& out) {
             const T* typed = dynamic_cast<const T*>(&r);
             if (!typed)
                 throw std::invalid_argument("a record of type " + Platform::QualifiedTypeName(typeid(r)) +
                                             " was handed over as " + Platform::QualifiedTypeName(typeid(T)));
             Platform::SaveContext ctx;
             ctx.recordForm = true;
-            return Platform::SaveValue(*typed, ctx);
+            Platform::WriteValue(*typed, ctx, out);
         };
-        t.read = [label = "record " + t.name](const nlohmann::json& j) -> std::shared_ptr<SaveRecord> {
+        t.read = [label = "record " + t.name](const Platform::JsonView& j) -> std::shared_ptr<SaveRecord> {
             auto record = std::make_shared<T>();
-            Platform::LoadContext ctx(label);
+            Platform::LoadContext ctx = StoredReadContext(label);
             Platform::LoadValue(*record, j, ctx);
             return record;
         };

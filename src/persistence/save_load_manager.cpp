@@ -26,13 +26,6 @@ namespace {
 
 std::string ProfileText(int profile) { return Culture::Invariant().FormatInteger(profile); }
 
-template <class T>
-std::string TextOf(const T& value) {
-    SaveContext ctx;
-    ctx.recordForm = true;
-    return Platform::SaveValue(value, ctx).dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
-}
-
 // Reads `key` from the provider: nullopt (logged) when the store cannot be read.
 std::optional<std::string> ReadText(IDataProvider& provider, const std::string& key) {
     try {
@@ -81,7 +74,7 @@ void SavesData::Profiles::LoadField(Profiles& out, const Json& j, LoadContext& c
     for (auto it = j.begin(); it != j.end(); ++it)
         if (it.key() != "keys" && it.key() != "values") {
             auto scope = ctx.Member(it.key());
-            ctx.Fail("unknown member of the profile table (expected keys and values)");
+            ctx.UnknownMember("unknown member of the profile table (expected keys and values)");
         }
     std::vector<int> keys;
     std::vector<Profile> values;
@@ -121,7 +114,7 @@ OrderedJson SavesData::Profiles::SaveField(const Profiles& p, SaveContext& ctx) 
     return out;
 }
 
-std::string SavesData::Text(const Profiles& profiles) { return TextOf(profiles); }
+std::string SavesData::Text(const Profiles& profiles) { return Persistence::StoredText(profiles); }
 
 void SavesData::Read(IDataProvider& provider) {
     profiles = Profiles{};
@@ -133,9 +126,7 @@ void SavesData::Read(IDataProvider& provider) {
     }
     if (text->empty()) return;
     try {
-        const Json j = Platform::SceneLoader::Parse(*text, SaveLoadManager::PROFILES_KEY);
-        LoadContext ctx(SaveLoadManager::PROFILES_KEY);
-        Profiles::LoadField(profiles, j, ctx);
+        Persistence::ReadStored(profiles, *text, SaveLoadManager::PROFILES_KEY);
     } catch (const std::exception& e) {
         profiles = Profiles{};
         unreadable = true;
@@ -226,9 +217,7 @@ KeysData::Data KeysData::GetCurrentKeys(IDataProvider& provider, int profile, bo
     if (text && text->empty()) return data;
     try {
         if (!text) throw std::runtime_error("the store could not be read");
-        const Json j = Platform::SceneLoader::Parse(*text, key);
-        LoadContext ctx(key);
-        Platform::LoadValue(data, j, ctx);
+        Persistence::ReadStored(data, *text, key);
         return data;
     } catch (const std::exception& e) {
         if (text) Log::Error(std::string(e.what()) + " (the key list is treated as empty)");
@@ -239,7 +228,10 @@ KeysData::Data KeysData::GetCurrentKeys(IDataProvider& provider, int profile, bo
 
 void KeysData::Update(IDataProvider& provider, int profile, const std::vector<std::string>& keys) const {
     Data current = GetCurrentKeys(provider, profile);
-    std::unordered_set<std::string> listed(current.keys.begin(), current.keys.end());
+    // Views of the listed keys and of `keys`: the list is reserved first, so
+    // adding to it moves none of its strings.
+    current.keys.reserve(current.keys.size() + keys.size());
+    std::unordered_set<std::string_view> listed(current.keys.begin(), current.keys.end());
     bool added = false;
     for (const std::string& key : keys)
         if (listed.insert(key).second) {
@@ -249,7 +241,7 @@ void KeysData::Update(IDataProvider& provider, int profile, const std::vector<st
     // Keys are only added: with none new the stored list is already right.
     const std::string key = KeyListKey(profile);
     if (!added && provider.HasKey(key)) return;
-    provider.SetString(key, TextOf(current));
+    provider.SetString(key, Persistence::StoredText(current));
 }
 
 void KeysData::Delete(IDataProvider& provider, int profile) const {
@@ -310,13 +302,15 @@ const RecordMap::Entry* RecordMap::Find(const std::string& name) const {
 }
 
 void RecordMap::Set(const std::string& name, std::shared_ptr<SaveRecord> record, const SaveDataType& type) {
-    auto [it, added] = index.emplace(name, entries.size());
-    if (added) {
-        entries.push_back(Entry{name, std::move(record), &type});
-    } else {
+    // Looked up before inserting: a save replaces every record, and a failed
+    // emplace would still build (and drop) a node with a copy of the name.
+    if (auto it = index.find(name); it != index.end()) {
         entries[it->second].record = std::move(record);
         entries[it->second].type = &type;
+        return;
     }
+    index.emplace(name, entries.size());
+    entries.push_back(Entry{name, std::move(record), &type});
 }
 
 void RecordMap::Clear() {

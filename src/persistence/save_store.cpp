@@ -65,9 +65,7 @@ SaveStore::Table SaveStore::ReadTable() const {
     const std::optional<std::string> text = store.GetString(SaveLoadManager::PROFILES_KEY);
     if (!text || text->empty()) return table;
     try {
-        const Json j = Platform::SceneLoader::Parse(*text, SaveLoadManager::PROFILES_KEY);
-        Platform::LoadContext ctx(SaveLoadManager::PROFILES_KEY);
-        SavesData::Profiles::LoadField(table.profiles, j, ctx);
+        ReadStored(table.profiles, *text, SaveLoadManager::PROFILES_KEY);
     } catch (const Platform::SceneFileError& e) {
         Fail(std::string(e.what()) + " (the profile table cannot be read)");
     }
@@ -80,9 +78,7 @@ std::vector<std::string> SaveStore::ReadKeyList(int profile) const {
     if (!text || text->empty()) return {};
     KeysData::Data data;
     try {
-        const Json j = Platform::SceneLoader::Parse(*text, key);
-        Platform::LoadContext ctx(key);
-        Platform::LoadValue(data, j, ctx);
+        ReadStored(data, *text, key);
     } catch (const Platform::SceneFileError& e) {
         Fail(std::string(e.what()) + " (the key list cannot be read)");
     }

@@ -1,5 +1,12 @@
 // How authored field values are read from and written to JSON. One codec per
 // value kind; the registration macros combine them from each class's field list.
+//
+// A codec reads a tree (Json) or a parsed tape (JsonView, for saved records)
+// through one Load body templated on the value type where it can; codecs
+// that read trees only are handed the tape value as a tree. It writes a tree
+// (Save) and, where it has a Write, compact text straight into a JsonWriter;
+// codecs without one are written through their tree. Both writes give the
+// same text.
 #pragma once
 
 #include <cmath>
@@ -14,6 +21,7 @@
 #include <vector>
 
 #include "platform/enum_table.hpp"
+#include "platform/json_text.hpp"
 #include "platform/math.hpp"
 #include "platform/type_info.hpp"
 
@@ -46,25 +54,47 @@ public:
 
     const std::string& File() const { return file; }
     std::string PathText() const;
-    const std::vector<std::string>& Path() const { return path; }
-    void SetPath(std::vector<std::string> p) { path = std::move(p); }
+    // The JSON path as written: ".objects[0].name" (PathText drops the lead dot).
+    const std::string& Path() const { return path; }
+    void SetPath(std::string p) { path = std::move(p); }
 
+    // Extends the path for its lifetime. The path is one string, cut back to
+    // its previous length at the end of the scope, so reading a member costs
+    // no allocation once the string has grown.
     class Scope {
     public:
-        Scope(LoadContext& ctx, std::string segment) : ctx(ctx) { ctx.path.push_back(std::move(segment)); }
-        ~Scope() { ctx.path.pop_back(); }
+        // Appends `lead`, `text` and `tail` to the path.
+        Scope(LoadContext& ctx, char lead, std::string_view text, std::string_view tail)
+            : ctx(ctx), length(ctx.path.size()) {
+            ctx.path += lead;
+            ctx.path += text;
+            ctx.path += tail;
+        }
+        ~Scope() { ctx.path.resize(length); }
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
 
     private:
         LoadContext& ctx;
+        size_t length;
     };
-    Scope Member(std::string_view name) { return Scope(*this, Segment('.', name, "")); }
-    Scope Index(size_t i) { return Scope(*this, Segment('[', std::to_string(i), "]")); }
+    Scope Member(std::string_view name) { return Scope(*this, '.', name, {}); }
+    Scope Index(size_t i);
 
     [[noreturn]] void Fail(const std::string& what) const;
     [[noreturn]] void Expected(std::string_view what, const Json& got) const;
+    [[noreturn]] void Expected(std::string_view what, const JsonView& got) const { Expected(what, got.ToJson()); }
     static std::string Describe(const Json& value);
+
+    // Saved records written by another version of the game may hold members
+    // this one does not know (a field since removed): reading them skips
+    // such members. Scene files and other authored data reject them.
+    bool skipUnknownMembers = false;
+    // A member the reader does not know: skipped when unknown members are,
+    // otherwise the error `what`.
+    void UnknownMember(const std::string& what) const {
+        if (!skipUnknownMembers) Fail(what);
+    }
 
     // Resolves {"ref": id}, {"template": id}, {"instance": n}, an inline
     // component or null into the request. Loaders override; the default rejects.
@@ -73,16 +103,8 @@ public:
     virtual Object* Asset(const Json& value);
 
 private:
-    // Appended piece by piece: g++ 12 misreports `"." + name` as an overflow.
-    static std::string Segment(char lead, std::string_view text, std::string_view tail) {
-        std::string s(1, lead);
-        s.append(text);
-        s.append(tail);
-        return s;
-    }
-
     std::string file;
-    std::vector<std::string> path;
+    std::string path;
 };
 
 // State of one dump: how references are written, and in which form. Scene
@@ -100,16 +122,31 @@ struct FieldCodec {
     static_assert(sizeof(T) == 0, "no field codec for this type");
 };
 
-template <class T>
-void LoadValue(T& out, const Json& value, LoadContext& ctx) {
-    FieldCodec<T>::Load(out, value, ctx);
+// Reads a tree or a tape value; a codec that reads trees only gets the tape
+// value's tree.
+template <class T, class J>
+void LoadValue(T& out, const J& value, LoadContext& ctx) {
+    if constexpr (std::is_same_v<J, Json> || requires { FieldCodec<T>::Load(out, value, ctx); })
+        FieldCodec<T>::Load(out, value, ctx);
+    else
+        FieldCodec<T>::Load(out, value.ToJson(), ctx);
 }
 template <class T>
 OrderedJson SaveValue(const T& value, SaveContext& ctx) {
     return FieldCodec<T>::Save(value, ctx);
 }
+// Appends the value's compact text: the text SaveValue's tree dumps to.
+template <class T>
+void WriteValue(const T& value, SaveContext& ctx, JsonWriter& out) {
+    if constexpr (requires { FieldCodec<T>::Write(value, ctx, out); })
+        FieldCodec<T>::Write(value, ctx, out);
+    else
+        out.Value(FieldCodec<T>::Save(value, ctx));
+}
 
 // Types that read and write themselves (event hooks, maps, masks, curves).
+// They may also read a tape value (a LoadField taking a JsonView) and write
+// text (static void WriteField(const T&, SaveContext&, JsonWriter&)).
 template <class T>
 concept SelfCodec = requires(T& t, const T& c, const Json& j, LoadContext& l, SaveContext& s) {
     { T::LoadField(t, j, l) };
@@ -117,101 +154,148 @@ concept SelfCodec = requires(T& t, const T& c, const Json& j, LoadContext& l, Sa
 };
 template <SelfCodec T>
 struct FieldCodec<T> {
-    static void Load(T& out, const Json& j, LoadContext& ctx) { T::LoadField(out, j, ctx); }
+    template <class J>
+    static void Load(T& out, const J& j, LoadContext& ctx) {
+        if constexpr (std::is_same_v<J, Json> || requires { T::LoadField(out, j, ctx); })
+            T::LoadField(out, j, ctx);
+        else
+            T::LoadField(out, j.ToJson(), ctx);
+    }
     static OrderedJson Save(const T& v, SaveContext& ctx) { return T::SaveField(v, ctx); }
+    static void Write(const T& v, SaveContext& ctx, JsonWriter& out) {
+        if constexpr (requires { T::WriteField(v, ctx, out); })
+            T::WriteField(v, ctx, out);
+        else
+            out.Value(T::SaveField(v, ctx));
+    }
 };
 
 template <>
 struct FieldCodec<bool> {
-    static void Load(bool& out, const Json& j, LoadContext& ctx) {
+    template <class J>
+    static void Load(bool& out, const J& j, LoadContext& ctx) {
         if (!j.is_boolean()) ctx.Expected("a bool", j);
-        out = j.get<bool>();
+        out = j.template get<bool>();
     }
     static OrderedJson Save(bool v, SaveContext&) { return v; }
+    static void Write(bool v, SaveContext&, JsonWriter& out) { out.Bool(v); }
 };
 
 template <class T>
     requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
 struct FieldCodec<T> {
-    static void Load(T& out, const Json& j, LoadContext& ctx) {
+    template <class J>
+    static void Load(T& out, const J& j, LoadContext& ctx) {
         if (!j.is_number_integer()) ctx.Expected("an integer", j);
         if constexpr (std::is_signed_v<T>) {
             const bool tooBig = j.is_number_unsigned() &&
-                                j.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<T>::max());
-            const int64_t v = tooBig ? 0 : j.get<int64_t>();
+                                j.template get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<T>::max());
+            const int64_t v = tooBig ? 0 : j.template get<int64_t>();
             if (tooBig || v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
                 ctx.Expected("an integer in range", j);
             out = static_cast<T>(v);
         } else {
-            if (!j.is_number_unsigned() || j.get<uint64_t>() > std::numeric_limits<T>::max())
+            if (!j.is_number_unsigned() || j.template get<uint64_t>() > std::numeric_limits<T>::max())
                 ctx.Expected("a non-negative integer in range", j);
-            out = static_cast<T>(j.get<uint64_t>());
+            out = static_cast<T>(j.template get<uint64_t>());
         }
     }
     static OrderedJson Save(T v, SaveContext&) { return v; }
+    static void Write(T v, SaveContext&, JsonWriter& out) {
+        if constexpr (std::is_signed_v<T>)
+            out.Int(v);
+        else
+            out.Uint(v);
+    }
 };
 
 // Numbers; the texts "NaN", "Infinity" and "-Infinity" stand for the values
 // JSON cannot hold.
-double ReadNumber(const Json& j, LoadContext& ctx);
+template <class J>
+double ReadNumber(const J& j, LoadContext& ctx) {
+    if (j.is_number()) return j.template get<double>();
+    if (j.is_string()) {
+        const std::string_view s = StringOf(j);
+        if (s == "NaN") return std::numeric_limits<double>::quiet_NaN();
+        if (s == "Infinity") return std::numeric_limits<double>::infinity();
+        if (s == "-Infinity") return -std::numeric_limits<double>::infinity();
+    }
+    ctx.Expected("a number", j);
+}
 OrderedJson WriteNumber(double v);
+void WriteNumber(double v, JsonWriter& out);
+// A float as the double that spells its shortest digits, so the text stays
+// short ("0.1", not "0.10000000149011612") and reads back equal.
+OrderedJson WriteFloatValue(float v);
+void WriteFloatValue(float v, JsonWriter& out);
 
 template <class T>
     requires std::is_floating_point_v<T>
 struct FieldCodec<T> {
-    static void Load(T& out, const Json& j, LoadContext& ctx) { out = static_cast<T>(ReadNumber(j, ctx)); }
+    template <class J>
+    static void Load(T& out, const J& j, LoadContext& ctx) {
+        out = static_cast<T>(ReadNumber(j, ctx));
+    }
     static OrderedJson Save(T v, SaveContext&) {
         if constexpr (std::is_same_v<T, float>)
-            return WriteFloat(v);
+            return WriteFloatValue(v);
         else
             return WriteNumber(v);
     }
-    // A float written through double keeps its shortest round-trip digits.
-    static OrderedJson WriteFloat(float v);
+    static void Write(T v, SaveContext&, JsonWriter& out) {
+        if constexpr (std::is_same_v<T, float>)
+            WriteFloatValue(v, out);
+        else
+            WriteNumber(v, out);
+    }
 };
-OrderedJson WriteFloatValue(float v);
-template <class T>
-    requires std::is_floating_point_v<T>
-OrderedJson FieldCodec<T>::WriteFloat(float v) {
-    return WriteFloatValue(v);
-}
 
 template <>
 struct FieldCodec<std::string> {
-    static void Load(std::string& out, const Json& j, LoadContext& ctx) {
+    template <class J>
+    static void Load(std::string& out, const J& j, LoadContext& ctx) {
         if (!j.is_string()) ctx.Expected("a string", j);
-        out = j.get<std::string>();
+        out = StringOf(j);
     }
     static OrderedJson Save(const std::string& v, SaveContext&) { return v; }
+    static void Write(const std::string& v, SaveContext&, JsonWriter& out) { out.String(v); }
 };
 
 // Absent text, as opposed to empty text.
 template <>
 struct FieldCodec<std::optional<std::string>> {
-    static void Load(std::optional<std::string>& out, const Json& j, LoadContext& ctx) {
+    template <class J>
+    static void Load(std::optional<std::string>& out, const J& j, LoadContext& ctx) {
         if (j.is_null()) {
             out.reset();
             return;
         }
         if (!j.is_string()) ctx.Expected("a string or null", j);
-        out = j.get<std::string>();
+        out = std::string(StringOf(j));
     }
     static OrderedJson Save(const std::optional<std::string>& v, SaveContext&) {
         return v ? OrderedJson(*v) : OrderedJson(nullptr);
+    }
+    static void Write(const std::optional<std::string>& v, SaveContext&, JsonWriter& out) {
+        if (v)
+            out.String(*v);
+        else
+            out.Null();
     }
 };
 
 template <class E>
     requires std::is_enum_v<E>
 struct FieldCodec<E> {
-    static void Load(E& out, const Json& j, LoadContext& ctx) {
+    template <class J>
+    static void Load(E& out, const J& j, LoadContext& ctx) {
         const EnumTable& table = EnumTableOf<E>();
         if (j.is_string()) {
-            const auto v = table.Value(j.get<std::string>());
+            const auto v = table.Value(StringOf(j));
             if (!v) ctx.Expected("one of " + table.MemberList(), j);
             out = static_cast<E>(*v);
         } else if (j.is_number_integer()) {
-            out = static_cast<E>(j.get<int64_t>());
+            out = static_cast<E>(j.template get<int64_t>());
         } else {
             ctx.Expected("one of " + table.MemberList() + " or an integer", j);
         }
@@ -221,19 +305,27 @@ struct FieldCodec<E> {
         if (name) return *name;
         return static_cast<int64_t>(v);
     }
+    static void Write(E v, SaveContext&, JsonWriter& out) {
+        if (const std::string* name = EnumTableOf<E>().Name(static_cast<int64_t>(v)))
+            out.String(*name);
+        else
+            out.Int(static_cast<int64_t>(v));
+    }
 };
 
 template <class T>
 struct FieldCodec<std::vector<T>> {
-    static void Load(std::vector<T>& out, const Json& j, LoadContext& ctx) {
+    template <class J>
+    static void Load(std::vector<T>& out, const J& j, LoadContext& ctx) {
         if (!j.is_array()) ctx.Expected("an array", j);
         // Sized once before filling, so deferred reference assignments into
         // the elements keep valid addresses.
         out.clear();
         out.resize(j.size());
-        for (size_t i = 0; i < j.size(); ++i) {
+        size_t i = 0;
+        for (auto it = j.begin(); it != j.end(); ++it, ++i) {
             auto scope = ctx.Index(i);
-            FieldCodec<T>::Load(out[i], j[i], ctx);
+            LoadValue(out[i], it.value(), ctx);
         }
     }
     static OrderedJson Save(const std::vector<T>& v, SaveContext& ctx) {
@@ -241,11 +333,19 @@ struct FieldCodec<std::vector<T>> {
         for (const T& e : v) a.push_back(FieldCodec<T>::Save(e, ctx));
         return a;
     }
+    static void Write(const std::vector<T>& v, SaveContext& ctx, JsonWriter& out) {
+        out.BeginArray();
+        for (const T& e : v) WriteValue(e, ctx, out);
+        out.EndArray();
+    }
 };
 
-// Plain records with a registered field list.
+// Plain records with a registered field list. Members are read in the
+// order given; an unknown one is an error unless the context skips them.
 void LoadRecordFields(const TypeInfo& info, void* self, const Json& j, LoadContext& ctx);
+void LoadRecordFields(const TypeInfo& info, void* self, const JsonView& j, LoadContext& ctx);
 OrderedJson SaveRecordFields(const TypeInfo& info, const void* self, SaveContext& ctx);
+void WriteRecordFields(const TypeInfo& info, const void* self, SaveContext& ctx, JsonWriter& out);
 
 template <class T>
 concept Record = std::is_class_v<T> && !std::is_base_of_v<Object, T> && !SelfCodec<T> &&
@@ -253,31 +353,28 @@ concept Record = std::is_class_v<T> && !std::is_base_of_v<Object, T> && !SelfCod
 
 template <Record T>
 struct FieldCodec<T> {
-    static void Load(T& out, const Json& j, LoadContext& ctx) { LoadRecordFields(TypeOf<T>(), &out, j, ctx); }
+    template <class J>
+    static void Load(T& out, const J& j, LoadContext& ctx) {
+        LoadRecordFields(TypeOf<T>(), &out, j, ctx);
+    }
     static OrderedJson Save(const T& v, SaveContext& ctx) { return SaveRecordFields(TypeOf<T>(), &v, ctx); }
+    static void Write(const T& v, SaveContext& ctx, JsonWriter& out) { WriteRecordFields(TypeOf<T>(), &v, ctx, out); }
 };
 
 // Maths values as arrays; rotations also as {"x","y","z","w"}; colours also as "#rrggbb[aa]".
-template <>
-struct FieldCodec<Vec2> {
-    static void Load(Vec2& out, const Json& j, LoadContext& ctx);
-    static OrderedJson Save(const Vec2& v, SaveContext&);
-};
-template <>
-struct FieldCodec<Vec3> {
-    static void Load(Vec3& out, const Json& j, LoadContext& ctx);
-    static OrderedJson Save(const Vec3& v, SaveContext&);
-};
-template <>
-struct FieldCodec<Quat> {
-    static void Load(Quat& out, const Json& j, LoadContext& ctx);
-    static OrderedJson Save(const Quat& v, SaveContext&);
-};
-template <>
-struct FieldCodec<ColorRGBA> {
-    static void Load(ColorRGBA& out, const Json& j, LoadContext& ctx);
-    static OrderedJson Save(const ColorRGBA& v, SaveContext&);
-};
+#define LOOMWORK_MATHS_CODEC_(Type)                                              \
+    template <>                                                                  \
+    struct FieldCodec<Type> {                                                    \
+        static void Load(Type& out, const Json& j, LoadContext& ctx);            \
+        static void Load(Type& out, const JsonView& j, LoadContext& ctx);        \
+        static OrderedJson Save(const Type& v, SaveContext& ctx);                \
+        static void Write(const Type& v, SaveContext& ctx, JsonWriter& out);     \
+    }
+LOOMWORK_MATHS_CODEC_(Vec2);
+LOOMWORK_MATHS_CODEC_(Vec3);
+LOOMWORK_MATHS_CODEC_(Quat);
+LOOMWORK_MATHS_CODEC_(ColorRGBA);
+#undef LOOMWORK_MATHS_CODEC_
 
 // Fails the load of an {"asset": path} that is not of the field's type.
 [[noreturn]] void AssetMismatch(LoadContext& ctx, const Object* asset, const std::string& typeName, const Json& j);
@@ -308,6 +405,7 @@ struct FieldCodec<Ref<T>> {
         ctx.Reference(j, request);
     }
     static OrderedJson Save(const Ref<T>& v, SaveContext& ctx) { return ctx.Reference(v.get()); }
+    static void Write(const Ref<T>& v, SaveContext& ctx, JsonWriter& out) { out.Value(ctx.Reference(v.get())); }
 
     static std::string TypeNameOf() {
         const TypeInfo& info = TypeOf<T>();
@@ -341,6 +439,12 @@ FieldList<T>& FieldList<T>::operator()(const char* name, M Owner::*member) {
     field.save = [member](const void* self, SaveContext& ctx) {
         return FieldCodec<M>::Save(static_cast<const T*>(self)->*member, ctx);
     };
+    field.read = [member](void* self, const JsonView& j, LoadContext& ctx) {
+        LoadValue(static_cast<T*>(self)->*member, j, ctx);
+    };
+    field.write = [member](const void* self, SaveContext& ctx, JsonWriter& out) {
+        WriteValue(static_cast<const T*>(self)->*member, ctx, out);
+    };
     info.fields.push_back(std::move(field));
     return *this;
 }
@@ -358,6 +462,14 @@ FieldList<T>& FieldList<T>::Property(const char* name, std::function<const M&(co
     };
     field.save = [get](const void* self, SaveContext& ctx) {
         return FieldCodec<M>::Save(get(*static_cast<const T*>(self)), ctx);
+    };
+    field.read = [set](void* self, const JsonView& j, LoadContext& ctx) {
+        M value{};
+        LoadValue(value, j, ctx);
+        set(*static_cast<T*>(self), std::move(value));
+    };
+    field.write = [get](const void* self, SaveContext& ctx, JsonWriter& out) {
+        WriteValue(get(*static_cast<const T*>(self)), ctx, out);
     };
     info.fields.push_back(std::move(field));
     return *this;

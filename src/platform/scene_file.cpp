@@ -26,10 +26,10 @@ public:
     struct PendingComponent {
         Component* component;
         const Json* document;
-        std::vector<std::string> path;
+        std::string path;
     };
     struct PendingRef {
-        std::vector<std::string> path;
+        std::string path;
         std::string id;
         bool templateRef;
         RefRequest request;

@@ -24,6 +24,8 @@ using OrderedJson = nlohmann::ordered_json;
 class LoadContext;
 class SaveContext;
 class Component;
+class JsonView;
+class JsonWriter;
 
 // A value handed to an authored listener call: the event's own argument or a
 // constant written in the scene file.
@@ -31,10 +33,14 @@ using MethodArg = std::variant<std::monostate, bool, int, float, std::string, Re
 
 enum class MethodArgKind { None, Bool, Int, Float, String, Object };
 
+// How one field is read and written: from and to a tree (scene files,
+// copies, dumps), and from a parsed tape and to text (saved records).
 struct FieldInfo {
     std::string name;
     std::function<void(void* self, const Json& value, LoadContext& ctx)> load;
     std::function<OrderedJson(const void* self, SaveContext& ctx)> save;
+    std::function<void(void* self, const JsonView& value, LoadContext& ctx)> read;
+    std::function<void(const void* self, SaveContext& ctx, JsonWriter& out)> write;
 };
 
 struct MethodInfo {

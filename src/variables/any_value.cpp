@@ -138,18 +138,18 @@ bool AnyValue::SameObject(const AnyValue& a, const AnyValue& b) {
 
 namespace Loomwork::Platform {
 
-void FieldCodec<Variables::Text>::Load(Variables::Text& out, const Json& j, LoadContext& ctx) {
-    if (j.is_null()) {
-        out.reset();
-        return;
-    }
-    if (!j.is_string()) ctx.Expected("a string or null", j);
-    out = Variables::MakeText(j.get<std::string>());
-}
-
 OrderedJson FieldCodec<Variables::Text>::Save(const Variables::Text& v, SaveContext&) {
     if (!v) return nullptr;
     return IsValidUtf8(*v) ? OrderedJson(*v) : OrderedJson(SanitizeUtf8(*v));
+}
+
+void FieldCodec<Variables::Text>::Write(const Variables::Text& v, SaveContext&, JsonWriter& out) {
+    if (!v)
+        out.Null();
+    else if (IsValidUtf8(*v))
+        out.String(*v);
+    else
+        out.String(SanitizeUtf8(*v));
 }
 
 }  // namespace Loomwork::Platform

@@ -125,8 +125,17 @@ namespace Loomwork::Platform {
 // UTF-8 replaced, so a record always dumps.
 template <>
 struct FieldCodec<Variables::Text> {
-    static void Load(Variables::Text& out, const Json& j, LoadContext& ctx);
+    template <class J>
+    static void Load(Variables::Text& out, const J& j, LoadContext& ctx) {
+        if (j.is_null()) {
+            out.reset();
+            return;
+        }
+        if (!j.is_string()) ctx.Expected("a string or null", j);
+        out = Variables::MakeText(std::string(StringOf(j)));
+    }
     static OrderedJson Save(const Variables::Text& v, SaveContext& ctx);
+    static void Write(const Variables::Text& v, SaveContext& ctx, JsonWriter& out);
 };
 
 }  // namespace Loomwork::Platform

@@ -3,6 +3,7 @@
 #include "platform/random.hpp"
 #include "platform/register.hpp"
 #include "platform/runtime.hpp"
+#include "platform/text.hpp"
 
 namespace Loomwork::Variables {
 
@@ -45,9 +46,17 @@ OrderedJson SaveAsset(const Ref<T>& ref, SaveContext& ctx) {
 }
 
 template <class T>
-void LoadAsset(Ref<T>& ref, const Json& j, LoadContext& ctx, bool& unresolved, const char* wanted) {
+void WriteAsset(const Ref<T>& ref, SaveContext& ctx, Platform::JsonWriter& out) {
+    if (!ref)
+        out.Null();
+    else
+        out.Value(SaveAsset(ref, ctx));
+}
+
+template <class T, class J>
+void LoadAsset(Ref<T>& ref, const J& j, LoadContext& ctx, bool& unresolved, const char* wanted) {
     if (j.is_object() && j.contains("asset")) {
-        Platform::Object* found = ctx.Asset(j);
+        Platform::Object* found = ctx.Asset(Platform::AsTree(j));
         if (!found) {
             unresolved = true;
             return;
@@ -57,10 +66,25 @@ void LoadAsset(Ref<T>& ref, const Json& j, LoadContext& ctx, bool& unresolved, c
         ref = Ref<T>(typed);
         return;
     }
-    Platform::FieldCodec<Ref<T>>::Load(ref, j, ctx);
+    Platform::LoadValue(ref, j, ctx);
 }
 
 }  // namespace
+
+// The kinds read and written as their plain field codec: both forms of Load,
+// and Write.
+#define LOOMWORK_CODEC_TRAITS_(Type, ValueType)                                                              \
+    void VariableTraits<DataType::Type>::Load(ValueType& value, const Json& j, LoadContext& ctx, bool&) {    \
+        Platform::LoadValue(value, j, ctx);                                                                  \
+    }                                                                                                        \
+    void VariableTraits<DataType::Type>::Load(ValueType& value, const Platform::JsonView& j, LoadContext& ctx, \
+                                              bool&) {                                                       \
+        Platform::LoadValue(value, j, ctx);                                                                  \
+    }                                                                                                        \
+    void VariableTraits<DataType::Type>::Write(const ValueType& value, SaveContext& ctx,                     \
+                                               Platform::JsonWriter& out) {                                  \
+        Platform::WriteValue(value, ctx, out);                                                               \
+    }
 
 // ---- String ----
 Text VariableTraits<DataType::String>::Default() { return nullptr; }
@@ -71,9 +95,7 @@ AnyValue VariableTraits<DataType::String>::ToAny(const Text& value) { return Any
 OrderedJson VariableTraits<DataType::String>::Save(const Text& value, SaveContext& ctx) {
     return Platform::SaveValue(value, ctx);
 }
-void VariableTraits<DataType::String>::Load(Text& value, const Json& j, LoadContext& ctx, bool&) {
-    Platform::LoadValue(value, j, ctx);
-}
+LOOMWORK_CODEC_TRAITS_(String, Text)
 
 // ---- Number ----
 float VariableTraits<DataType::Number>::Default() { return 0; }
@@ -93,9 +115,7 @@ AnyValue VariableTraits<DataType::Number>::ToAny(const float& value) { return An
 OrderedJson VariableTraits<DataType::Number>::Save(const float& value, SaveContext& ctx) {
     return Platform::SaveValue(value, ctx);
 }
-void VariableTraits<DataType::Number>::Load(float& value, const Json& j, LoadContext& ctx, bool&) {
-    Platform::LoadValue(value, j, ctx);
-}
+LOOMWORK_CODEC_TRAITS_(Number, float)
 
 // ---- Bool, Color, Vector2, Vector3: exactly that kind ----
 #define LOOMWORK_PLAIN_TRAITS_(Type, ValueType, Wanted)                                                      \
@@ -106,9 +126,7 @@ void VariableTraits<DataType::Number>::Load(float& value, const Json& j, LoadCon
     OrderedJson VariableTraits<DataType::Type>::Save(const ValueType& value, SaveContext& ctx) {             \
         return Platform::SaveValue(value, ctx);                                                              \
     }                                                                                                        \
-    void VariableTraits<DataType::Type>::Load(ValueType& value, const Json& j, LoadContext& ctx, bool&) {    \
-        Platform::LoadValue(value, j, ctx);                                                                  \
-    }
+    LOOMWORK_CODEC_TRAITS_(Type, ValueType)
 LOOMWORK_PLAIN_TRAITS_(Bool, bool, "a bool")
 LOOMWORK_PLAIN_TRAITS_(Color, ColorRGBA, "a colour")
 LOOMWORK_PLAIN_TRAITS_(Vector2, Vec2, "a Vector2")
@@ -129,7 +147,14 @@ Vec3 VariableTraits<DataType::Vector3>::Default() { return Vec3::zero; }
     OrderedJson VariableTraits<DataType::Type>::Save(const RefType& value, SaveContext& ctx) {               \
         return SaveAsset(value, ctx);                                                                        \
     }                                                                                                        \
+    void VariableTraits<DataType::Type>::Write(const RefType& value, SaveContext& ctx, Platform::JsonWriter& out) { \
+        WriteAsset(value, ctx, out);                                                                         \
+    }                                                                                                        \
     void VariableTraits<DataType::Type>::Load(RefType& value, const Json& j, LoadContext& ctx, bool& unresolved) { \
+        LoadAsset(value, j, ctx, unresolved, Wanted);                                                        \
+    }                                                                                                        \
+    void VariableTraits<DataType::Type>::Load(RefType& value, const Platform::JsonView& j, LoadContext& ctx, \
+                                              bool& unresolved) {                                            \
         LoadAsset(value, j, ctx, unresolved, Wanted);                                                        \
     }
 LOOMWORK_ASSET_TRAITS_(Texture2D, TextureRef, "a texture")
@@ -142,14 +167,13 @@ ObjectRef VariableTraits<DataType::GameObject>::Accept(const AnyValue& value, st
     return ReferenceOrAbsent<ObjectRef>(value, owner, "a scene object");
 }
 AnyValue VariableTraits<DataType::GameObject>::ToAny(const ObjectRef& value) { return AnyValue(value); }
+// Records get null (objects do not outlive a run); scene dumps and copies get
+// the reference form of their context.
 OrderedJson VariableTraits<DataType::GameObject>::Save(const ObjectRef& value, SaveContext& ctx) {
-    // Records get null (objects do not outlive a run); scene dumps and copies
-    // get the reference form of their context.
     return Platform::SaveValue(value, ctx);
 }
-void VariableTraits<DataType::GameObject>::Load(ObjectRef& value, const Json& j, LoadContext& ctx, bool&) {
-    Platform::LoadValue(value, j, ctx);
-}
+LOOMWORK_CODEC_TRAITS_(GameObject, ObjectRef)
+#undef LOOMWORK_CODEC_TRAITS_
 
 // ---- holders ----
 
@@ -159,13 +183,27 @@ bool VariableBase::CanSaveType(DataType dataType) {
 }
 
 template <DataType D>
-void VariableHolder<D>::LoadField(VariableHolder& holder, const Json& j, LoadContext& ctx) {
+template <class J>
+void VariableHolder<D>::LoadFrom(VariableHolder& holder, const J& j, LoadContext& ctx) {
     if (!j.is_object()) ctx.Expected(std::string("a holder {\"value\": ...} (") + Traits::NAME + ")", j);
     for (auto it = j.begin(); it != j.end(); ++it) {
-        auto scope = ctx.Member(it.key());
-        if (it.key() != "value") ctx.Fail("unknown field of a variable holder (only \"value\")");
+        auto scope = ctx.Member(Platform::KeyOf(it));
+        if (Platform::KeyOf(it) != "value") {
+            ctx.UnknownMember("unknown field of a variable holder (only \"value\")");
+            continue;
+        }
         Traits::Load(holder.value, it.value(), ctx, holder.unresolved);
     }
+}
+
+template <DataType D>
+void VariableHolder<D>::LoadField(VariableHolder& holder, const Json& j, LoadContext& ctx) {
+    LoadFrom(holder, j, ctx);
+}
+
+template <DataType D>
+void VariableHolder<D>::LoadField(VariableHolder& holder, const Platform::JsonView& j, LoadContext& ctx) {
+    LoadFrom(holder, j, ctx);
 }
 
 template <DataType D>
@@ -173,6 +211,14 @@ OrderedJson VariableHolder<D>::SaveField(const VariableHolder& holder, SaveConte
     OrderedJson o = OrderedJson::object();
     o["value"] = Traits::Save(holder.value, ctx);
     return o;
+}
+
+template <DataType D>
+void VariableHolder<D>::WriteField(const VariableHolder& holder, SaveContext& ctx, Platform::JsonWriter& out) {
+    out.BeginObject();
+    out.Key("value");
+    Traits::Write(holder.value, ctx, out);
+    out.EndObject();
 }
 
 template class VariableHolder<DataType::String>;
@@ -278,19 +324,21 @@ namespace {
 const char* const HOLDER_NAMES[] = {"varStr", "varNum", "varBol", "varCol", "varVc2",
                                     "varVc3", "varTxt", "varSpr", "varObj"};
 
-DataType ReadDataType(const Json& j, LoadContext& ctx) {
+template <class J>
+DataType ReadDataType(const J& j, LoadContext& ctx) {
     const Platform::EnumTable& table = Platform::EnumTableOf<DataType>();
     if (j.is_string()) {
-        if (const auto v = table.Value(j.get<std::string>())) return static_cast<DataType>(*v);
+        if (const auto v = table.Value(Platform::StringOf(j))) return static_cast<DataType>(*v);
     } else if (j.is_number_integer()) {
-        const auto v = j.get<std::int64_t>();
+        const auto v = j.template get<std::int64_t>();
         if (v >= 0 && v <= static_cast<std::int64_t>(DataType::GameObject)) return static_cast<DataType>(v);
     }
     ctx.Expected("a data type, one of " + table.MemberList() + ", or its number 0-9", j);
 }
 }  // namespace
 
-void Variable::LoadField(Variable& v, const Json& j, LoadContext& ctx) {
+template <class J>
+void Variable::LoadFrom(Variable& v, const J& j, LoadContext& ctx) {
     if (!j.is_object()) ctx.Expected("a variable object {\"name\", \"type\", ...}", j);
     // The type first: a shorthand "value" is read into the holder it names.
     if (j.contains("type")) {
@@ -298,7 +346,7 @@ void Variable::LoadField(Variable& v, const Json& j, LoadContext& ctx) {
         v.type = ReadDataType(j["type"], ctx);
     }
     for (auto it = j.begin(); it != j.end(); ++it) {
-        const std::string& key = it.key();
+        const std::string_view key = Platform::KeyOf(it);
         auto scope = ctx.Member(key);
         if (key == "type") continue;
         if (key == "name") {
@@ -320,13 +368,41 @@ void Variable::LoadField(Variable& v, const Json& j, LoadContext& ctx) {
                 if (key != HOLDER_NAMES[i]) continue;
                 found = true;
                 v.WithHolder(static_cast<DataType>(i + 1), 0, [&](auto& holder) {
-                    std::decay_t<decltype(holder)>::LoadField(holder, it.value(), ctx);
+                    std::decay_t<decltype(holder)>::LoadFrom(holder, it.value(), ctx);
                     return 0;
                 });
             }
-            if (!found) ctx.Fail("unknown field of Variable");
+            if (!found) ctx.UnknownMember("unknown field of Variable");
         }
     }
+}
+
+void Variable::LoadField(Variable& v, const Json& j, LoadContext& ctx) { LoadFrom(v, j, ctx); }
+
+void Variable::LoadField(Variable& v, const Platform::JsonView& j, LoadContext& ctx) { LoadFrom(v, j, ctx); }
+
+void Variable::WriteField(const Variable& v, SaveContext& ctx, Platform::JsonWriter& out) {
+    out.BeginObject();
+    out.Key("name");
+    // As text values are written: ill-formed UTF-8 replaced first.
+    if (Platform::IsValidUtf8(v.name))
+        out.String(v.name);
+    else
+        out.String(Platform::SanitizeUtf8(v.name));
+    out.Key("save");
+    out.Bool(v.save);
+    out.Key("type");
+    out.Int(static_cast<std::int32_t>(v.type));
+    out.Key("tags");
+    out.Int(v.tags);
+    for (size_t i = 0; i < std::size(HOLDER_NAMES); ++i) {
+        out.Key(HOLDER_NAMES[i]);
+        v.WithHolder(static_cast<DataType>(i + 1), 0, [&](const auto& holder) {
+            std::decay_t<decltype(holder)>::WriteField(holder, ctx, out);
+            return 0;
+        });
+    }
+    out.EndObject();
 }
 
 OrderedJson Variable::SaveField(const Variable& v, SaveContext& ctx) {

@@ -7,7 +7,6 @@
 namespace Loomwork::Variables {
 
 using Platform::Json;
-using Platform::OrderedJson;
 
 namespace {
 
@@ -40,29 +39,36 @@ const Persistence::SaveDataType& VariablesContainer::Type() {
         Persistence::SaveDataType t;
         t.name = TYPE_NAME;
         t.serializable = true;
-        t.write = [](const Persistence::SaveRecord& record) {
+        t.write = [](const Persistence::SaveRecord& record, Platform::JsonWriter& out) {
             const auto& container = static_cast<const VariablesContainer&>(record);
             Platform::SaveContext ctx;
             ctx.recordForm = true;
-            OrderedJson list = OrderedJson::array();
-            for (const Variable& v : container.variables) list.push_back(Variable::SaveField(v, ctx));
-            OrderedJson out = OrderedJson::object();
-            out["variables"] = std::move(list);
-            return out;
+            out.BeginObject();
+            out.Key("variables");
+            out.BeginArray();
+            for (const Variable& v : container.variables) Variable::WriteField(v, ctx, out);
+            out.EndArray();
+            out.EndObject();
         };
-        t.read = [](const Json& j) -> std::shared_ptr<Persistence::SaveRecord> {
+        t.read = [](const Platform::JsonView& j) -> std::shared_ptr<Persistence::SaveRecord> {
             RecordLoadContext ctx(std::string("record ") + TYPE_NAME);
+            ctx.skipUnknownMembers = true;
             auto record = std::make_shared<VariablesContainer>();
             if (!j.is_object()) ctx.Expected("an object {\"variables\": [...]}", j);
             for (auto it = j.begin(); it != j.end(); ++it) {
                 auto scope = ctx.Member(it.key());
-                if (it.key() != "variables") ctx.Fail("unknown field of the variables record");
-                if (it.value().is_null()) continue;
-                if (!it.value().is_array()) ctx.Expected("an array of variables", it.value());
-                record->variables.resize(it.value().size());
-                for (size_t i = 0; i < it.value().size(); ++i) {
+                if (it.key() != "variables") {
+                    ctx.UnknownMember("unknown field of the variables record");
+                    continue;
+                }
+                const Platform::JsonView list = it.value();
+                if (list.is_null()) continue;
+                if (!list.is_array()) ctx.Expected("an array of variables", list);
+                record->variables.resize(list.size());
+                size_t i = 0;
+                for (auto element = list.begin(); element != list.end(); ++element, ++i) {
                     auto index = ctx.Index(i);
-                    Variable::LoadField(record->variables[i], it.value()[i], ctx);
+                    Variable::LoadField(record->variables[i], element.value(), ctx);
                 }
             }
             return record;

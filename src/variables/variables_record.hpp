@@ -24,7 +24,8 @@ struct VariablesContainer : Persistence::SaveRecord {
 
     // Writes and reads the form above. Reading resolves stored assets through
     // the running game's resources; one that cannot be found leaves its holder
-    // marked unresolved rather than failing the record.
+    // marked unresolved rather than failing the record. Members it does not
+    // know are skipped, as in every stored record.
     static const Persistence::SaveDataType& Type();
 };
 

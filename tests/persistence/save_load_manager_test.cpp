@@ -414,7 +414,6 @@ TEST_F(SaveLoadManagerTest, CorruptStoredValuesCountAsMissing) {
         {"{\"value\":\"five\"}",
          "gamedata:01:coins: record Loomwork.Testing.CounterRecord: value: expected an integer, got \"five\""},
         {"[1,2]", "gamedata:01:coins: record Loomwork.Testing.CounterRecord: expected an object (CounterRecord), got [1,2]"},
-        {"{\"value\":1,\"extra\":2}", "gamedata:01:coins: record Loomwork.Testing.CounterRecord: extra: unknown field of CounterRecord"},
     };
     for (const auto& [text, message] : cases) {
         log->entries.clear();
@@ -428,6 +427,15 @@ TEST_F(SaveLoadManagerTest, CorruptStoredValuesCountAsMissing) {
         ASSERT_EQ(Errors().size(), 1u) << text;
         EXPECT_EQ(Errors()[0].rfind(message, 0), 0u) << Errors()[0];
     }
+}
+
+TEST_F(SaveLoadManagerTest, MembersANewerBuildAddedAreSkippedOnLoad) {
+    SavedCounter& counter = AddCounter("coins", 5);
+    store.SetString("gamedata:01:coins", R"({"extra":[{"x":1}],"value":12,"unit":"gold"})");
+    Manager().Load(1);
+    EXPECT_FALSE(SaveLoadManager::IsLoading);
+    EXPECT_EQ(counter.value, 12);
+    EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(SaveLoadManagerTest, ACorruptProfileTableIsTreatedAsEmptyAndKeptUntilTheNextSave) {

@@ -22,9 +22,11 @@ constexpr float INF = std::numeric_limits<float>::infinity();
 class RecordTest : public VariablesTest {
 protected:
     // The record as the save system stores it, and read back from that text.
-    static std::string Text(const SaveRecord& record) { return VariablesContainer::Type().write(record).dump(); }
+    static std::string Text(const SaveRecord& record) {
+        return Persistence::RecordText(VariablesContainer::Type(), record);
+    }
     static std::shared_ptr<SaveRecord> Read(const std::string& text) {
-        return VariablesContainer::Type().read(Platform::Json::parse(text));
+        return Persistence::ParseRecord(VariablesContainer::Type(), text, "variables:global");
     }
     static std::shared_ptr<SaveRecord> RoundTrip(const SaveRecord& record) { return Read(Text(record)); }
     static const VariablesContainer& C(const std::shared_ptr<SaveRecord>& r) {
@@ -124,7 +126,6 @@ TEST_F(RecordTest, MalformedRecordsRaiseSceneFileErrors) {
         const char* message;
     } cases[] = {
         {R"([])", "expected an object {\"variables\": [...]}"},
-        {R"({"vars":[]})", "vars: unknown field of the variables record"},
         {R"({"variables":[{"name":"a","type":"2"}]})", "variables[0].type: expected a data type"},
         {R"({"variables":[{"name":"a","type":2,"varNum":{"value":"x"}}]})",
          "variables[0].varNum.value: expected a number"},
@@ -140,6 +141,28 @@ TEST_F(RecordTest, MalformedRecordsRaiseSceneFileErrors) {
         }
     }
     EXPECT_TRUE(C(Read(R"({"variables":null})")).variables.empty());
+}
+
+TEST_F(RecordTest, ARecordOfANewerBuildLoadsItsKnownMembers) {
+    UseDatabase({Global("score", "Number", 1), Global("title", "String", "old"), Global("tint", "Color", "#000000")});
+    // Unknown members at every level (record, variable, holder, colour); the
+    // colour holder is missing, so the value stays the default one.
+    const auto record = Read(
+        R"({"version":3,"variables":[)"
+        R"({"name":"score","save":true,"type":2,"unit":"m","varNum":{"value":7,"min":0},"varNew":{"value":[1]}},)"
+        R"({"name":"title","type":1,"varStr":{"value":"new"},"locale":{"en":"new"}},)"
+        R"({"name":"tint","type":"Color","varCol":{"value":{"r":0.5,"g":0.25,"b":0,"a":1,"hdr":2}}}],)"
+        R"("owner":{"id":[1,2,{"x":null}]}})");
+    const VariablesContainer& read = C(record);
+    ASSERT_EQ(read.variables.size(), 3u);
+    EXPECT_TRUE(read.variables[1].save) << "a missing member keeps its default";
+    EXPECT_EQ(read.variables[1].tags, 0);
+    GlobalVariablesManager::Instance()->OnLoad(record);
+    EXPECT_EQ(Num(VariablesManager::GetGlobal("score")), 7.0f);
+    EXPECT_EQ(VariablesManager::GetGlobal("title").ToString(), "new");
+    const ColorRGBA tint = *VariablesManager::GetGlobal("tint").TryGet<ColorRGBA>();
+    EXPECT_EQ(tint.r, 0.5f);
+    EXPECT_EQ(tint.g, 0.25f);
 }
 
 // ---- global and local stores ----

@@ -1,0 +1,221 @@
+// JSON text without a document tree, for the hot paths of saved records.
+//
+// JsonWriter writes compact JSON as values are given to it: the same bytes
+// that building an ordered_json tree and dumping it compactly gives (numbers,
+// escapes, ill-formed UTF-8 replaced), without the tree.
+//
+// JsonTape parses a text once into a flat array of values; JsonView reads a
+// value of it with the subset of nlohmann::json's reading interface that the
+// field codecs use, so one codec body can read either. Strings without
+// escapes stay in the parsed text, which must outlive the tape.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace Loomwork::Platform {
+
+using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
+
+class JsonWriter {
+public:
+    void BeginObject() { Open('{'); }
+    void EndObject() { Close('}'); }
+    void BeginArray() { Open('['); }
+    void EndArray() { Close(']'); }
+    // A member's name; its value follows.
+    void Key(std::string_view name) {
+        String(name);
+        Put(':');
+        needComma = false;
+    }
+
+    void Null() { Word("null"); }
+    void Bool(bool value) { Word(value ? std::string_view("true") : std::string_view("false")); }
+    void Int(std::int64_t value);
+    void Uint(std::uint64_t value);
+    // Shortest round-trip digits; NaN and infinities as null, as a dump writes them.
+    void Double(double value);
+    void String(std::string_view text);
+    // A value built as a tree, written as its compact dump.
+    void Value(const OrderedJson& value);
+
+    // The text written so far; the writer is empty afterwards.
+    std::string Take();
+
+private:
+    // Room for `n` more bytes at `used`. The buffer grows ahead of the text
+    // and is cut to it by Take, so appending a byte is a store.
+    char* Room(size_t n) {
+        if (buffer.size() - used < n) Grow(n);
+        return buffer.data() + used;
+    }
+    void Grow(size_t n);
+    void Put(char c) {
+        *Room(1) = c;
+        ++used;
+    }
+    void Put(std::string_view text) {
+        std::memcpy(Room(text.size()), text.data(), text.size());
+        used += text.size();
+    }
+    void Separate() {
+        if (needComma) Put(',');
+    }
+    void Open(char bracket) {
+        Separate();
+        Put(bracket);
+        needComma = false;
+    }
+    void Close(char bracket) {
+        Put(bracket);
+        needComma = true;
+    }
+    void Word(std::string_view word) {
+        Separate();
+        Put(word);
+        needComma = true;
+    }
+
+    std::string buffer;
+    size_t used = 0;
+    bool needComma = false;
+};
+
+class JsonTape;
+
+class JsonView {
+public:
+    // A null value of no tape (what a missing member reads as).
+    JsonView() = default;
+
+    bool is_null() const { return Kind() == Type::Null; }
+    bool is_boolean() const { return Kind() == Type::Bool; }
+    bool is_number() const { return Kind() == Type::Int || Kind() == Type::Uint || Kind() == Type::Double; }
+    bool is_number_integer() const { return Kind() == Type::Int || Kind() == Type::Uint; }
+    bool is_number_unsigned() const { return Kind() == Type::Uint; }
+    bool is_number_float() const { return Kind() == Type::Double; }
+    bool is_string() const { return Kind() == Type::String; }
+    bool is_object() const { return Kind() == Type::Object; }
+    bool is_array() const { return Kind() == Type::Array; }
+
+    // Members of an object, elements of an array; 0 for null, 1 for other values.
+    size_t size() const;
+    bool contains(std::string_view key) const;
+    // Members come in text order; a name given twice is seen twice, and
+    // looking it up finds the last, as a tree keeps it.
+    // The member named `key`; a null view when none.
+    JsonView operator[](std::string_view key) const;
+    JsonView operator[](const char* key) const { return (*this)[std::string_view(key)]; }
+    // The element at `index` (counted from the first: for occasional access).
+    JsonView operator[](size_t index) const;
+
+    // bool, std::int64_t, std::uint64_t, double (numbers convert as nlohmann's
+    // do) and std::string. Asking for another kind is a programming error.
+    template <class T>
+    T get() const;
+    std::string_view str() const;
+
+    // The value as a tree, for messages and for codecs that read trees only.
+    Json ToJson() const;
+
+    // Iterates members (key() and value()) or elements (value()).
+    class Iterator {
+    public:
+        std::string_view key() const;
+        JsonView value() const;
+        Iterator& operator++();
+        bool operator==(const Iterator& other) const { return index == other.index; }
+        bool operator!=(const Iterator& other) const { return index != other.index; }
+
+    private:
+        friend class JsonView;
+        Iterator(const JsonTape* tape, uint32_t index, bool members) : tape(tape), index(index), members(members) {}
+        const JsonTape* tape;
+        uint32_t index;  // the key of a member, or the element
+        bool members;
+    };
+    Iterator begin() const;
+    Iterator end() const;
+
+private:
+    friend class JsonTape;
+    enum class Type : std::uint8_t { Null, Bool, Int, Uint, Double, String, Object, Array, Key };
+    JsonView(const JsonTape* tape, uint32_t index) : tape(tape), index(index) {}
+    Type Kind() const;
+
+    const JsonTape* tape = nullptr;
+    uint32_t index = 0;
+};
+
+class JsonTape {
+public:
+    // Containers nested deeper than this are refused.
+    static constexpr size_t MAX_DEPTH = 512;
+
+    // Parses `text`, which must stay alive and unchanged while the tape is
+    // read. It takes what nlohmann's parser takes, bar nesting deeper than
+    // MAX_DEPTH; on false the tape is empty.
+    bool Parse(std::string_view text);
+    // Whether the last Parse failed on nesting deeper than MAX_DEPTH.
+    bool TooDeep() const { return tooDeep; }
+
+    // The parsed value; null when nothing is parsed.
+    JsonView Root() const { return entries.empty() ? JsonView() : JsonView(this, 0); }
+
+private:
+    friend class JsonView;
+    using Type = JsonView::Type;
+    struct Entry {
+        Type type = Type::Null;
+        bool owned = false;  // string text in `strings`, not in the parsed text
+        uint32_t next = 0;   // index one past this value and its contents
+        uint32_t count = 0;  // members or elements; string length
+        union {
+            bool boolean;
+            std::int64_t integer;
+            std::uint64_t unsignedInteger;
+            double number;
+            uint32_t offset;
+        };
+        Entry() : integer(0) {}
+    };
+
+    class Parser;
+    std::string_view Text(const Entry& e) const {
+        return std::string_view((e.owned ? std::string_view(strings) : text).data() + e.offset, e.count);
+    }
+
+    std::string_view text;
+    std::string strings;  // decoded strings that had escapes
+    std::vector<Entry> entries;
+    bool tooDeep = false;
+};
+
+template <>
+bool JsonView::get<bool>() const;
+template <>
+std::int64_t JsonView::get<std::int64_t>() const;
+template <>
+std::uint64_t JsonView::get<std::uint64_t>() const;
+template <>
+double JsonView::get<double>() const;
+template <>
+std::string JsonView::get<std::string>() const;
+
+// The name of a member from either kind of object iterator.
+inline std::string_view KeyOf(const Json::const_iterator& it) { return it.key(); }
+inline std::string_view KeyOf(const JsonView::Iterator& it) { return it.key(); }
+inline std::string_view StringOf(const Json& j) { return j.get_ref<const std::string&>(); }
+inline std::string_view StringOf(const JsonView& j) { return j.str(); }
+// A tree of either: the value itself, or a tape value's tree.
+inline const Json& AsTree(const Json& j) { return j; }
+inline Json AsTree(const JsonView& j) { return j.ToJson(); }
+
+}  // namespace Loomwork::Platform
