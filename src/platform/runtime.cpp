@@ -359,7 +359,7 @@ void Runtime::NotifyDestroy(SceneObject& object) {
     }
 }
 
-void Runtime::DestroyNow(SceneObject& object) {
+void Runtime::Release(SceneObject& object) {
     NotifyDestroy(object);
     object.ForEachInHierarchy(
         [&](SceneObject& o) {
@@ -367,6 +367,10 @@ void Runtime::DestroyNow(SceneObject& object) {
             o.Unlink();
         },
         true);
+}
+
+void Runtime::DestroyNow(SceneObject& object) {
+    Release(object);
     // Take ownership out of the parent or the scene, then free.
     std::unique_ptr<SceneObject> owned;
     auto takeFrom = [&](std::vector<std::unique_ptr<SceneObject>>& list) {
@@ -460,7 +464,14 @@ void Runtime::Quit() {
 }
 
 void Runtime::UnloadObjects(Scene& scene) {
-    while (!scene.roots.empty()) DestroyNow(*scene.roots.front());
+    // The roots are released in order, then leave the list together: taking
+    // them out one by one from the front made an unload quadratic in their
+    // number. Roots the notifications add are released by the next pass.
+    while (!scene.roots.empty()) {
+        for (size_t i = 0; i < scene.roots.size(); ++i)
+            if (!scene.roots[i]->dead) Release(*scene.roots[i]);
+        std::erase_if(scene.roots, [](const std::unique_ptr<SceneObject>& root) { return root->dead; });
+    }
 }
 
 // --- scenes ------------------------------------------------------------------------------

@@ -236,6 +236,8 @@ private:
     void EnableComponent(Component& c);
     void DisableComponent(Component& c);
     void AwakeComponent(Component& c);
+    // OnDisable and OnDestroy through the hierarchy, then every Ref to it reads as absent.
+    void Release(SceneObject& object);
     void DestroyNow(SceneObject& object);
     void DestroyComponentNow(Component& c);
     void NotifyDestroy(SceneObject& object);

@@ -87,7 +87,7 @@ TEST_F(LifecycleTest, AdditiveSceneLoadedLaterGetsItsOwnNotifications) {
 }
 
 TEST_F(LifecycleTest, SingleLoadUnloadsTheOldSceneFirst) {
-    rt->RegisterScene("Level", SceneWith({"A"}), "level.json");
+    rt->RegisterScene("Level", SceneWith({"A", "B"}), "level.json");
     rt->RegisterScene("Next", SceneWith({"N"}), "next.json");
     rt->sceneUnloaded.AddListener([&](const Scene& s) { log.push_back("unloaded:" + s.name); });
     rt->LoadScene("Level");
@@ -96,9 +96,11 @@ TEST_F(LifecycleTest, SingleLoadUnloadsTheOldSceneFirst) {
     rt->LoadScene("Next");
     rt->Tick(0.01f);
     auto seen = Take();
-    ASSERT_GE(seen.size(), 5u);
-    EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 5),
-              (std::vector<std::string>{"A.OnDisable", "A.OnDestroy", "unloaded:Level", "N.Awake", "N.OnEnable"}));
+    // The old roots go one after the other, in file order.
+    ASSERT_GE(seen.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 7),
+              (std::vector<std::string>{"A.OnDisable", "A.OnDestroy", "B.OnDisable", "B.OnDestroy", "unloaded:Level",
+                                        "N.Awake", "N.OnEnable"}));
 }
 
 TEST_F(LifecycleTest, DestroyIsDeferredToTheEndOfTheFrameAndRefsTurnAbsent) {
