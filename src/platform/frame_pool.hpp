@@ -75,17 +75,60 @@ inline void FreeBlock(void* block, std::size_t size) noexcept {
     ReleaseBlock(block, size);
 }
 
-// An allocator over the block cache, for std::allocate_shared.
+// The count of owners of an object shared through BlockShared.
+class BlockSharedCount {
+    template <class>
+    friend class BlockShared;
+    uint32_t owners = 0;
+};
+
+// Shared ownership of an object of the main thread, counted in the object
+// itself (plainly: no atomic operations) and kept in the block cache. T
+// derives from BlockSharedCount; BlockShared<T>::Make builds one.
 template <class T>
-struct BlockAllocator {
-    using value_type = T;
-    BlockAllocator() = default;
-    template <class U>
-    BlockAllocator(const BlockAllocator<U>&) {}
-    T* allocate(std::size_t n) { return static_cast<T*>(AllocateBlock(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t n) noexcept { FreeBlock(p, n * sizeof(T)); }
-    template <class U>
-    bool operator==(const BlockAllocator<U>&) const { return true; }
+class BlockShared {
+public:
+    BlockShared() = default;
+    BlockShared(std::nullptr_t) {}
+    BlockShared(const BlockShared& other) noexcept : object(other.object) { Retain(); }
+    BlockShared(BlockShared&& other) noexcept : object(std::exchange(other.object, nullptr)) {}
+    BlockShared& operator=(BlockShared other) noexcept {
+        std::swap(object, other.object);
+        return *this;
+    }
+    ~BlockShared() {
+        if (object && --Count() == 0) {
+            object->~T();
+            FreeBlock(object, sizeof(T));
+        }
+    }
+
+    template <class... Args>
+    static BlockShared Make(Args&&... args) {
+        void* block = AllocateBlock(sizeof(T));
+        BlockShared made;
+        try {
+            made.object = new (block) T(std::forward<Args>(args)...);
+        } catch (...) {
+            FreeBlock(block, sizeof(T));
+            throw;
+        }
+        made.Retain();
+        return made;
+    }
+
+    T* get() const { return object; }
+    T* operator->() const { return object; }
+    T& operator*() const { return *object; }
+    explicit operator bool() const { return object != nullptr; }
+
+private:
+    uint32_t& Count() const { return static_cast<BlockSharedCount*>(object)->owners; }
+    void Retain() noexcept {
+        if (object) ++Count();
+    }
+
+    T* object = nullptr;
 };
 
 }  // namespace Loomwork::Platform
