@@ -73,7 +73,7 @@ public:
     // returned) or the run has finished (null). The loop keeps its state in
     // locals: a step's virtual call would otherwise force every member to be
     // read again, and instant steps must cost little more than the call.
-    std::shared_ptr<ActionCoroutine> Advance() {
+    StepRef Advance() {
         const bool tracing = Platform::Trace::Enabled();
         Shared& state = *shared;
         Parameters params = Params();
@@ -111,7 +111,7 @@ public:
                 continue;
             }
             index = i;
-            std::shared_ptr<ActionCoroutine> wrapper = StartWaiting(*step, all);
+            StepRef wrapper = StartWaiting(*step, all, tracing);
             if (!wrapper) return nullptr;  // it failed: the run has finished
             if (wrapper->coroutine().IsRunning()) return wrapper;
             // Ended before its first wait: read its jump and go on here.
@@ -123,12 +123,12 @@ public:
 
     // Starts the multi-frame step at `index` and returns its wrapper; null when
     // starting it failed (the run has then finished).
-    std::shared_ptr<ActionCoroutine> StartWaiting(IAction& step, ActionSpan all) {
+    StepRef StartWaiting(IAction& step, ActionSpan all, bool tracing) {
         // The step's routine keeps its view of the parameters across frames,
         // so from here on the run holds its own copy.
         if (!owns) KeepParameters();
-        if (Platform::Trace::Enabled()) waitingType = &step.GetTypeName();
-        std::shared_ptr<ActionCoroutine> wrapper;
+        if (tracing) waitingType = &step.GetTypeName();
+        StepRef wrapper;
         try {
             wrapper = ActionCoroutine::Start(step.Execute(target, all, index, Params()));
         } catch (...) {
@@ -228,7 +228,7 @@ IActionsList::~IActionsList() {
     shared->live = &shared->kept;
 }
 
-Routine IActionsList::Drive(Run run, std::shared_ptr<ActionCoroutine> waiting, bool started) {
+Routine IActionsList::Drive(Run run, StepRef waiting, bool started) {
     if (!started) {
         run.Begin();
         waiting = run.Advance();
@@ -246,7 +246,7 @@ void IActionsList::Execute(Ref<SceneObject> target, Callback callback, Parameter
     // when a step has to wait.
     Run run(*this, std::move(target), std::move(callback), parameters);
     run.Begin();
-    std::shared_ptr<ActionCoroutine> waiting = run.Advance();
+    StepRef waiting = run.Advance();
     if (!waiting) return;
     CoroutinesManager::Start(Drive(std::move(run), std::move(waiting), true));
 }
@@ -273,13 +273,13 @@ LOOMWORK_COMPONENT(IActionsList, Behaviour);
 
 // --- ActionCoroutine -----------------------------------------------------------------
 
-std::shared_ptr<IActionsList::ActionCoroutine> IActionsList::ActionCoroutine::Start(Routine step) {
-    auto self = std::allocate_shared<ActionCoroutine>(Platform::BlockAllocator<ActionCoroutine>(), std::move(step));
+IActionsList::StepRef IActionsList::ActionCoroutine::Start(Routine step) {
+    StepRef self = StepRef::Make(std::move(step));
     self->handle = CoroutinesManager::Start(Wrap(self));
     return self;
 }
 
-Routine IActionsList::ActionCoroutine::Wrap(std::shared_ptr<ActionCoroutine> self) {
+Routine IActionsList::ActionCoroutine::Wrap(StepRef self) {
     for (;;) {
         bool more = false;
         try {

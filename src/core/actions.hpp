@@ -12,6 +12,7 @@
 #include "core/action.hpp"
 #include "platform/event_hook.hpp"
 #include "platform/fields.hpp"
+#include "platform/frame_pool.hpp"
 
 namespace Loomwork::Core {
 
@@ -97,23 +98,24 @@ public:
 private:
     struct Shared;
     class Run;
-    static Routine Drive(Run run, std::shared_ptr<ActionCoroutine> waiting, bool started);
+    using StepRef = Platform::BlockShared<ActionCoroutine>;
+    static Routine Drive(Run run, StepRef waiting, bool started);
 
     std::shared_ptr<Shared> shared;
-    std::shared_ptr<ActionCoroutine> currentStep;
+    StepRef currentStep;
     bool cancelExecution = false;
 };
 
 // One execution of a multi-frame step: the step's routine, advanced by a
 // wrapper routine on CoroutinesManager that yields what the step yields, so
 // the host honours the step's own waits.
-class IActionsList::ActionCoroutine {
+class IActionsList::ActionCoroutine : public Platform::BlockSharedCount {
 public:
     explicit ActionCoroutine(Routine step) : target(std::move(step)) {}
 
     // Takes the step's routine and starts the wrapper at once; when the step
     // ends before its first wait, the wrapper has ended on return.
-    static std::shared_ptr<ActionCoroutine> Start(Routine step);
+    static StepRef Start(Routine step);
 
     // The wrapper routine's handle.
     const RoutineHandle& coroutine() const { return handle; }
@@ -128,7 +130,7 @@ public:
     void Stop();
 
 private:
-    static Routine Wrap(std::shared_ptr<ActionCoroutine> self);
+    static Routine Wrap(StepRef self);
 
     RoutineHandle handle;
     Routine target;

@@ -1,30 +1,17 @@
 #include "platform/frame_pool.hpp"
 
-#include <array>
+namespace Loomwork::Platform::detail {
 
-namespace Loomwork::Platform {
+constinit thread_local BlockCache BLOCKS{};
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool CACHE = false;
-#else
-constexpr bool CACHE = true;
-#endif
-
-constexpr std::size_t GRANULE = 64;
-constexpr std::size_t CLASSES = 32;  // up to 2 KiB
-constexpr std::size_t MAX_CACHED_PER_CLASS = 4096;
-
-struct FreeBlockNode {
-    FreeBlockNode* next;
-};
-
-struct Cache {
-    std::array<FreeBlockNode*, CLASSES> heads{};
-    std::array<std::size_t, CLASSES> counts{};
-    ~Cache() {
-        for (FreeBlockNode*& head : heads)
+// Hands the thread's cached blocks back at thread exit. Registered by the
+// first block made on a thread: a thread that never made one has none cached.
+struct BlockCacheGuard {
+    bool armed = false;
+    ~BlockCacheGuard() {
+        for (FreeBlockNode*& head : BLOCKS.heads)
             while (head) {
                 FreeBlockNode* next = head->next;
                 ::operator delete(head);
@@ -32,35 +19,17 @@ struct Cache {
             }
     }
 };
-
-thread_local Cache cache;
-
-std::size_t ClassOf(std::size_t size) { return (size + GRANULE - 1) / GRANULE - 1; }
+thread_local BlockCacheGuard GUARD;
 
 }  // namespace
 
-void* AllocateBlock(std::size_t size) {
-    const std::size_t c = ClassOf(size == 0 ? 1 : size);
-    if (!CACHE || c >= CLASSES) return ::operator new(size);
-    if (FreeBlockNode* node = cache.heads[c]) {
-        cache.heads[c] = node->next;
-        --cache.counts[c];
-        return node;
-    }
-    return ::operator new((c + 1) * GRANULE);
+void* MakeBlock(std::size_t size) {
+    const std::size_t c = BlockClassOf(size);
+    if (!BLOCK_CACHE || c >= BLOCK_CLASSES) return ::operator new(size);
+    GUARD.armed = true;  // first use on this thread registers its destructor
+    return ::operator new((c + 1) * BLOCK_GRANULE);
 }
 
-void FreeBlock(void* block, std::size_t size) noexcept {
-    if (!block) return;
-    const std::size_t c = ClassOf(size == 0 ? 1 : size);
-    if (!CACHE || c >= CLASSES || cache.counts[c] >= MAX_CACHED_PER_CLASS) {
-        ::operator delete(block);
-        return;
-    }
-    auto* node = static_cast<FreeBlockNode*>(block);
-    node->next = cache.heads[c];
-    cache.heads[c] = node;
-    ++cache.counts[c];
-}
+void ReleaseBlock(void* block, std::size_t) noexcept { ::operator delete(block); }
 
-}  // namespace Loomwork::Platform
+}  // namespace Loomwork::Platform::detail

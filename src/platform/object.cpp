@@ -24,9 +24,9 @@ void Object::Unlink() {
     }
 }
 
-ObjectLink* Object::Link() const {
-    // A dying object hands out links that already read as absent; the Ref that
-    // takes one owns it.
+ObjectLink* Object::MakeLink() const {
+    // A dying object (whose link is cleared) hands out links that already read
+    // as absent; the Ref that takes one owns it.
     if (dead) return new ObjectLink;
     if (!link) {
         link = new ObjectLink;

@@ -45,7 +45,9 @@ public:
     // The registered type name ("Actions", "SceneObject"); empty when unregistered.
     const std::string& GetTypeName() const;
 
-    ObjectLink* Link() const;
+    // The link Refs share; made on first use. A live link is at hand inline,
+    // since every Ref made from a raw pointer asks for it.
+    ObjectLink* Link() const { return link ? link : MakeLink(); }
 
 protected:
     void MarkDestroyRequested() { destroyRequested = true; }
@@ -55,6 +57,7 @@ private:
     // Makes every Ref read as absent before the object is freed, so nothing
     // reaches it half-destroyed.
     void Unlink();
+    ObjectLink* MakeLink() const;
     int32_t instanceId;
     bool destroyRequested = false;
     bool dead = false;

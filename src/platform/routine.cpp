@@ -122,23 +122,10 @@ Routine::~Routine() {
     if (frame) frame.destroy();
 }
 
-bool Routine::MoveNext() {
-    if (!frame || abandoned || frame.done()) return false;
-    if (frame.promise().Abandoned()) {
-        abandoned = true;
-        return false;
-    }
-    frame.resume();
-    if (std::exception_ptr e = frame.promise().error) {
-        frame.promise().error = nullptr;
-        std::rethrow_exception(e);
-    }
-    return !frame.done();
-}
+constinit const YieldValue Routine::NO_VALUE{};
 
-const YieldValue& Routine::Current() const {
-    static const YieldValue none;
-    return frame ? frame.promise().current : none;
+void Routine::RethrowError() {
+    std::rethrow_exception(std::exchange(frame.promise().error, nullptr));
 }
 
 bool Routine::Done() const { return !frame || abandoned || frame.done() || frame.promise().Abandoned(); }
@@ -158,7 +145,7 @@ void RoutineScheduler::SetClock(int64_t f, double t, double rt) {
 }
 
 RoutineHandle RoutineScheduler::Start(Object* host, Routine routine) {
-    auto* state = new (AllocateBlock(sizeof(RoutineState))) RoutineState();
+    auto* state = new (AllocateBlock(sizeof(RoutineState))) RoutineState;
     RoutineHandle handle(state);
     state->host = Ref<Object>(host);
     state->hostKey = host;
@@ -344,6 +331,16 @@ void RoutineScheduler::StopAll(const Object* host) {
     }
 }
 
+// Waiting a frame or for a handle, the common cases, is decided here without
+// a call; the other waits may run a predicate, which can throw.
+inline bool RoutineScheduler::ReadyToResume(RoutineState& state) {
+    switch (state.wait) {
+        case WaitKind::Frame: return state.running && !state.executing && frame > state.yieldFrame;
+        case WaitKind::Handle: return state.running && !state.executing && !state.awaited.IsRunning();
+        default: return ReadyOrFail(state);
+    }
+}
+
 void RoutineScheduler::Tick() {
     inPass = true;
     const size_t count = running.size();
@@ -351,18 +348,14 @@ void RoutineScheduler::Tick() {
     // even when a resumed routine starts others.
     for (size_t i = 0; i < count; ++i) {
         RoutineState* state = running[i].State();
-        // Waiting a frame, the common case, is decided here without a call.
-        const bool ready = state->wait == WaitKind::Frame
-                               ? state->running && !state->executing && frame > state->yieldFrame
-                               : ReadyOrFail(*state);
-        if (ready) Advance(*state);
+        if (ReadyToResume(*state)) Advance(*state);
     }
     // Routines that waited on one that ended during this pass resume in it.
     // The queue owns its entries until it is cleared, so the state outlives a
     // push that moves the queue's storage.
     for (size_t i = 0; i < readyQueue.size() && i < static_cast<size_t>(MAX_IMMEDIATE_RESUMES); ++i) {
         RoutineState* state = readyQueue[i].State();
-        if (ReadyOrFail(*state)) Advance(*state);
+        if (ReadyToResume(*state)) Advance(*state);
     }
     readyQueue.clear();
     inPass = false;

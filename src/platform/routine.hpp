@@ -111,6 +111,11 @@ struct NestedRoutine {
 using YieldValue =
     std::variant<std::monostate, int, float, WaitForSeconds, WaitForSecondsRealtime, WaitUntil, NestedRoutine, RoutineHandle>;
 
+// The alternatives that own nothing; yielding one needs no temporary variant.
+template <class T>
+concept PlainYield = std::is_same_v<T, int> || std::is_same_v<T, float> || std::is_same_v<T, WaitForSeconds> ||
+                     std::is_same_v<T, WaitForSecondsRealtime>;
+
 class Routine {
 public:
     struct promise_type {
@@ -140,11 +145,28 @@ public:
         void return_void() {}
         void unhandled_exception() { error = std::current_exception(); }
 
-        std::suspend_always yield_value(YieldValue value) {
+        std::suspend_always yield_value(YieldValue&& value) {
             DropNested();
             // A plain `co_yield {}` after another, the common per-frame case,
             // needs no variant assignment.
             if (value.index() != 0 || current.index() != 0) current = std::move(value);
+            return {};
+        }
+        // Another routine's value relayed as it is (an lvalue: no temporary).
+        std::suspend_always yield_value(const YieldValue& value) {
+            DropNested();
+            current = value;
+            return {};
+        }
+        // A plain value or a timed wait, stored without a variant temporary.
+        template <class T>
+            requires PlainYield<T>
+        std::suspend_always yield_value(T value) {
+            DropNested();
+            if (T* held = std::get_if<T>(&current))
+                *held = value;
+            else
+                current.template emplace<T>(value);
             return {};
         }
         std::suspend_always yield_value(Routine&& nested);
@@ -175,9 +197,18 @@ public:
 
     // Resumes the routine once. False when it has ended (also when it was
     // abandoned or is empty). An error raised inside it is rethrown here.
-    bool MoveNext();
+    bool MoveNext() {
+        if (!frame || abandoned || frame.done()) return false;
+        if (frame.promise().Abandoned()) {
+            abandoned = true;
+            return false;
+        }
+        frame.resume();
+        if (frame.promise().error) RethrowError();
+        return !frame.done();
+    }
     // The value of the last yield; empty before the first.
-    const YieldValue& Current() const;
+    const YieldValue& Current() const { return frame ? frame.promise().current : NO_VALUE; }
     bool Done() const;
     bool Valid() const { return static_cast<bool>(frame); }
 
@@ -188,7 +219,10 @@ public:
     static Routine Adopt(Handle h) { return Routine(h); }
 
 private:
+    static const YieldValue NO_VALUE;
+
     explicit Routine(Handle h) : frame(h) {}
+    [[noreturn]] void RethrowError();
     Handle frame;
     bool abandoned = false;
 };
@@ -222,6 +256,7 @@ private:
     void Finish(RoutineState& state);
     bool Ready(const RoutineState& state) const;
     bool ReadyOrFail(RoutineState& state);
+    bool ReadyToResume(RoutineState& state);
     void Reap();
 
     // How many running routines `host` has; the count of the last host asked

@@ -293,6 +293,69 @@ TEST_F(ActionsTest, ARunOutlivesItsListsObject) {
     EXPECT_EQ(rt->routines().RunningCount(), 0u);
 }
 
+// Multi-frame: waits `frames` frames, then ends on 0; its routine holds a
+// guard that records when the routine's frame is freed.
+class GuardedStep final : public IAction {
+public:
+    int frames = 4;
+
+    using IAction::Execute;
+    Routine Execute(Ref<SceneObject>, ActionSpan, int) override {
+        struct Guard {
+            ~Guard() { Seen().push_back("step freed"); }
+        } guard;
+        Seen().push_back("step");
+        for (int i = 0; i < frames; ++i) co_yield {};
+        Seen().push_back("step ended");
+        co_yield 0;
+    }
+};
+
+// The wrapper of a running step is shared by the list, the run and the
+// wrapper's own routine. With the list and the run gone, the wrapper's routine
+// is its last owner: the step must still run to its end (or be stopped with
+// its host) and be freed exactly once.
+TEST_F(ActionsTest, AStepWhoseWrapperOutlivesItsListAndRunEndsOnce) {
+    struct Case {
+        const char* name;
+        bool stopTheManager;  // else only the host driving the run goes
+        std::vector<std::string> seen;
+    };
+    const std::vector<Case> cases = {
+        {"the run's host is destroyed: the step goes on to its end", false,
+         {"step", "step ended", "step freed"}},
+        {"the manager hosting both is destroyed: the step is stopped", true, {"step", "step freed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start({});
+        // The step lives on another object, so it runs on without the list's.
+        SceneObject& other = SceneObject::Create("Other");
+        Actions& a = MakeActions("L");
+        GuardedStep& step = other.AddComponent<GuardedStep>();
+        a.actionsList->actions.emplace_back(&step);
+        IActionsList& list = *a.actionsList;
+        // The run is started first on its host, so at a stop of the manager it
+        // is stopped before the wrapper it waits on.
+        SceneObject& driver = SceneObject::Create("Driver");
+        Component& host = driver.AddComponent<RecordStep>();  // any component can host it
+        Routine run = list.ExecuteCoroutine(Ref<SceneObject>(), [] { Seen().push_back("finish"); }, Parameters());
+        if (c.stopTheManager)
+            CoroutinesManager::Start(std::move(run));
+        else
+            host.StartCoroutine(std::move(run));
+        Destroy(a.sceneObject());
+        Frames(1);
+        if (c.stopTheManager)
+            Destroy(CoroutinesManager::Instance()->sceneObject());
+        else
+            Destroy(driver);
+        Frames(6);
+        EXPECT_EQ(TakeSeen(), c.seen);
+        EXPECT_EQ(rt->routines().RunningCount(), 0u);
+    }
+}
+
 // Multi-frame: reads its parameters a frame after the run started.
 class ParameterStep final : public IAction {
 public:

@@ -156,14 +156,15 @@ TEST_F(LifecycleTest, ComponentsFreedBeforeTheirFirstFrameLeaveTheStartQueue) {
     rt->Tick(0.01f);
     SceneObject::Create("Spawner").AddComponent<Spawner>().count = 2000;
     rt->Tick(0.01f);
-    Spawner& spawner = *FindObjectOfType<Spawner>();
+    // A copy: the spawner goes with its scene.
+    const std::vector<Ref<SceneObject>> made = FindObjectOfType<Spawner>()->made;
     int alive = 0;
-    for (const auto& o : spawner.made) alive += o ? 1 : 0;
+    for (const auto& o : made) alive += o ? 1 : 0;
     EXPECT_EQ(alive, 1000);
     Take();
     rt->LoadScene("Next");
     rt->Tick(0.01f);
-    for (const auto& o : spawner.made) EXPECT_FALSE(o);
+    for (const auto& o : made) EXPECT_FALSE(o);
     EXPECT_EQ(Take(), (std::vector<std::string>{"N.Awake", "N.OnEnable", "N.Start", "N.Update", "N.LateUpdate"}));
 
     // Survivors of their own frame start in the next, in creation order.

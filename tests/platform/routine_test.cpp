@@ -122,6 +122,53 @@ Routine Forever() {
     for (;;) co_yield {};
 }
 
+// Every form a routine may yield, in an order that switches the kind of the
+// last value each time, including back to nothing.
+Routine EveryForm(RoutineHandle handle) {
+    co_yield {};
+    co_yield 3;
+    co_yield 4;
+    co_yield 2.5f;
+    co_yield {};
+    co_yield WaitForSeconds{1};
+    co_yield handle;
+    co_yield 7;
+    const YieldValue relayed = WaitForSecondsRealtime{2};
+    co_yield relayed;
+    co_yield YieldValue(handle);
+    co_yield {};
+}
+
+TEST_F(RoutineTest, EachYieldFormLeavesItsValueAsCurrent) {
+    RoutineHandle other = host->StartCoroutine(Forever());
+    Routine r = EveryForm(other);
+    const std::vector<std::function<bool(const YieldValue&)>> expected = {
+        [](const YieldValue& v) { return std::holds_alternative<std::monostate>(v); },
+        [](const YieldValue& v) { return std::get_if<int>(&v) && std::get<int>(v) == 3; },
+        [](const YieldValue& v) { return std::get_if<int>(&v) && std::get<int>(v) == 4; },
+        [](const YieldValue& v) { return std::get_if<float>(&v) && std::get<float>(v) == 2.5f; },
+        [](const YieldValue& v) { return std::holds_alternative<std::monostate>(v); },
+        [](const YieldValue& v) { return std::get_if<WaitForSeconds>(&v) && std::get<WaitForSeconds>(v).seconds == 1; },
+        [&](const YieldValue& v) { return std::get_if<RoutineHandle>(&v) && std::get<RoutineHandle>(v) == other; },
+        [](const YieldValue& v) { return std::get_if<int>(&v) && std::get<int>(v) == 7; },
+        [](const YieldValue& v) {
+            return std::get_if<WaitForSecondsRealtime>(&v) && std::get<WaitForSecondsRealtime>(v).seconds == 2;
+        },
+        [&](const YieldValue& v) { return std::get_if<RoutineHandle>(&v) && std::get<RoutineHandle>(v) == other; },
+        [](const YieldValue& v) { return std::holds_alternative<std::monostate>(v); },
+    };
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("yield " + std::to_string(i));
+        ASSERT_TRUE(r.MoveNext());
+        EXPECT_TRUE(expected[i](r.Current()));
+    }
+    EXPECT_FALSE(r.MoveNext());
+    // The handle was copied into the values, not taken: it still works.
+    EXPECT_TRUE(other.IsRunning());
+    rt->routines().Stop(other);
+    EXPECT_FALSE(other.IsRunning());
+}
+
 TEST_F(RoutineTest, ANamedWaitHoldingReferencesSurvivesItsHostsDestruction) {
     Ref<Host> self(host);
     std::string text(40, 'x');  // long enough to live on the heap
