@@ -369,24 +369,6 @@ void Runtime::Release(SceneObject& object) {
         true);
 }
 
-void Runtime::DestroyNow(SceneObject& object) {
-    Release(object);
-    // Take ownership out of the parent or the scene, then free.
-    std::unique_ptr<SceneObject> owned;
-    auto takeFrom = [&](std::vector<std::unique_ptr<SceneObject>>& list) {
-        auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &object; });
-        if (it != list.end()) {
-            owned = std::move(*it);
-            list.erase(it);
-        }
-    };
-    if (object.parentTransform)
-        takeFrom(object.parentTransform->sceneObject().children);
-    else if (object.ownerScene)
-        takeFrom(object.ownerScene->roots);
-    owned.reset();
-}
-
 void Runtime::DestroyComponentNow(Component& c) {
     DisableComponent(c);
     if (!c.destroyed) {
@@ -405,17 +387,47 @@ void Runtime::RunDestroys() {
     for (int pass = 0; pass < MAX_DESTROY_PASSES && !destroyQueue.empty(); ++pass) {
         std::vector<Ref<Object>> queue;
         queue.swap(destroyQueue);
+        // Objects are released in queue order, and leave their lists together
+        // at the end of the pass: taking each out of its list on its own made
+        // destroying k of n siblings cost k times n.
+        std::vector<OwnerList> owners;
         for (const Ref<Object>& ref : queue) {
             Object* o = ref.get();
             if (!o) continue;
-            if (auto* obj = dynamic_cast<SceneObject*>(o))
-                DestroyNow(*obj);
-            else if (auto* c = dynamic_cast<Component*>(o))
+            if (auto* obj = dynamic_cast<SceneObject*>(o)) {
+                if (obj->dead) continue;
+                owners.push_back(OwnerListOf(*obj));
+                Release(*obj);
+            } else if (auto* c = dynamic_cast<Component*>(o)) {
                 DestroyComponentNow(*c);
-            else
+            } else {
                 Unlinked(*o);
+            }
         }
+        FreeReleased(owners);
     }
+}
+
+Runtime::OwnerList Runtime::OwnerListOf(SceneObject& object) {
+    int level = 0;
+    for (const Transform* p = object.parentTransform; p; p = p->sceneObject().parentTransform) ++level;
+    if (object.parentTransform) return {&object.parentTransform->sceneObject().children, level};
+    if (object.ownerScene) return {&object.ownerScene->roots, level};
+    return {nullptr, level};
+}
+
+void Runtime::FreeReleased(std::vector<OwnerList>& owners) {
+    // Deeper lists first: freeing the released entries of a list frees every
+    // list below them, so those must have been swept already.
+    std::sort(owners.begin(), owners.end(), [](const OwnerList& a, const OwnerList& b) {
+        return a.level != b.level ? a.level > b.level : std::less<>()(a.list, b.list);
+    });
+    owners.erase(std::unique(owners.begin(), owners.end(),
+                             [](const OwnerList& a, const OwnerList& b) { return a.list == b.list; }),
+                 owners.end());
+    for (const OwnerList& owner : owners)
+        if (owner.list)
+            std::erase_if(*owner.list, [](const std::unique_ptr<SceneObject>& object) { return object->dead; });
 }
 
 void Runtime::Unlinked(Object& o) { o.Unlink(); }

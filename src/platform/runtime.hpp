@@ -238,7 +238,15 @@ private:
     void AwakeComponent(Component& c);
     // OnDisable and OnDestroy through the hierarchy, then every Ref to it reads as absent.
     void Release(SceneObject& object);
-    void DestroyNow(SceneObject& object);
+    // The list that owns an object (its parent's children or its scene's
+    // roots) and how deep in the hierarchy that list lies.
+    struct OwnerList {
+        std::vector<std::unique_ptr<SceneObject>>* list;
+        int level;
+    };
+    static OwnerList OwnerListOf(SceneObject& object);
+    // Frees the released objects of the lists, deepest lists first.
+    static void FreeReleased(std::vector<OwnerList>& owners);
     void DestroyComponentNow(Component& c);
     void NotifyDestroy(SceneObject& object);
     void UnloadObjects(Scene& scene);

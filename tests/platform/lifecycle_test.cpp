@@ -121,6 +121,51 @@ TEST_F(LifecycleTest, DestroyIsDeferredToTheEndOfTheFrameAndRefsTurnAbsent) {
     EXPECT_THROW(ref->Note("x"), NullReferenceError);
 }
 
+// Destroys of one frame in any order of parents, children and siblings: each
+// goes with its notifications in the order asked, the survivors keep their
+// places, and nothing is freed twice or read after it is freed.
+TEST_F(LifecycleTest, DestroysOfOneFrameInAnyOrder) {
+    auto make = [](const char* name, SceneObject* parent) -> SceneObject& {
+        SceneObject& o = SceneObject::Create(name);
+        o.AddComponent<Recorder>();
+        if (parent) o.transform().SetParent(&parent->transform(), false);
+        return o;
+    };
+    SceneObject& z = make("Z", nullptr);
+    SceneObject& y = make("Y", nullptr);
+    SceneObject& x = make("X", &y);
+    SceneObject& keep = make("Keep", &y);
+    SceneObject& w = make("W", &keep);
+    SceneObject& last = make("Last", nullptr);
+    const Ref<SceneObject> gone[] = {Ref<SceneObject>(&z), Ref<SceneObject>(&y), Ref<SceneObject>(&x),
+                                     Ref<SceneObject>(&keep), Ref<SceneObject>(&w)};
+    rt->Tick(0.01f);
+    Take();
+
+    // A child, then a sibling root of its parent, then the parent; a grandchild alone.
+    Destroy(x);
+    Destroy(z);
+    Destroy(w);
+    rt->Tick(0.01f);
+    std::vector<std::string> seen;
+    for (const std::string& line : Take())
+        if (line.find(".OnD") != std::string::npos) seen.push_back(line);
+    EXPECT_EQ(seen, (std::vector<std::string>{"X.OnDisable", "X.OnDestroy", "Z.OnDisable", "Z.OnDestroy",
+                                              "W.OnDisable", "W.OnDestroy"}));
+    EXPECT_FALSE(gone[0]);
+    EXPECT_FALSE(gone[2]);
+    EXPECT_FALSE(gone[4]);
+    ASSERT_EQ(y.ChildObjects().size(), 1u);
+    EXPECT_EQ(y.ChildObjects()[0].get(), &keep);
+    EXPECT_TRUE(keep.ChildObjects().empty());
+
+    Destroy(keep);
+    Destroy(y);
+    rt->Tick(0.01f);
+    for (const Ref<SceneObject>& ref : gone) EXPECT_FALSE(ref);
+    EXPECT_EQ(last.scene()->GetRootGameObjects(), std::vector<SceneObject*>{&last});
+}
+
 // Late in a frame, makes `count` objects with a quiet component and destroys
 // every other one; the survivors have not started when the frame ends.
 class Spawner : public Behaviour {
