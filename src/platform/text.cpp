@@ -52,7 +52,18 @@ Decoded Next(std::string_view text, std::size_t& pos) {
     return {value, true};
 }
 
-void Append(std::string& out, char32_t c) {
+
+template <class Map>
+std::string Transform(std::string_view text, Map map) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) AppendUtf8(out, map(Next(text, pos).codePoint));
+    return out;
+}
+
+}  // namespace
+
+void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -69,16 +80,6 @@ void Append(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
-
-template <class Map>
-std::string Transform(std::string_view text, Map map) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) Append(out, map(Next(text, pos).codePoint));
-    return out;
-}
-
-}  // namespace
 
 bool IsValidUtf8(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {

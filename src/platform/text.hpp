@@ -12,6 +12,8 @@ namespace Loomwork::Platform {
 
 bool IsValidUtf8(std::string_view text);
 std::string SanitizeUtf8(std::string_view text);
+// Appends the UTF-8 form of a code point (at most U+10FFFF).
+void AppendUtf8(std::string& out, char32_t c);
 
 // Case mapping independent of any culture: Unicode simple (one code point to
 // one code point) lower and upper case of every code point.
