@@ -3,6 +3,11 @@
 // objects in a plain loop. Both run in every iteration, in alternating order;
 // "ns_per_component" is the frame's cost per component and "ratio" frame time
 // over floor time.
+//
+// DestroyHalfTheRoots/n: a frame that destroys every other one of n root
+// objects, against the floor of freeing the same objects' worth of plain heap
+// objects from a vector. A ratio that stays flat as n grows shows destroys
+// cost per object, not per object times siblings.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -74,8 +79,42 @@ void FrameOfIdleComponents(benchmark::State& state) {
     state.counters["ratio"] = frameSeconds / floorSeconds;
 }
 
+void DestroyHalfTheRoots(benchmark::State& state) {
+    const int roots = static_cast<int>(state.range(0));
+    double destroySeconds = 0;
+    double floorSeconds = 0;
+    for (auto _ : state) {
+        Runtime rt;
+        std::vector<SceneObject*> objects;
+        for (int i = 0; i < roots; ++i) {
+            objects.push_back(&SceneObject::Create("root"));
+            objects.back()->AddComponent<Idle>();
+        }
+        rt.Tick(0.02f);
+        std::vector<std::unique_ptr<Updatable>> floor;
+        for (int i = 0; i < roots; ++i) floor.push_back(std::make_unique<Updatable>());
+
+        const double destroyTime = SecondsOf([&] {
+            for (int i = 0; i < roots; i += 2) Destroy(objects[static_cast<size_t>(i)]);
+            rt.Tick(0.02f);
+        });
+        const double floorTime = SecondsOf([&] {
+            size_t index = 0;
+            std::erase_if(floor, [&](const std::unique_ptr<Updatable>&) { return index++ % 2 == 0; });
+            benchmark::DoNotOptimize(floor.data());
+        });
+        destroySeconds += destroyTime;
+        floorSeconds += floorTime;
+        state.SetIterationTime(destroyTime);
+    }
+    const double destroys = static_cast<double>(state.iterations()) * (roots / 2);
+    state.counters["ns_per_destroy"] = destroySeconds * 1e9 / destroys;
+    state.counters["ratio"] = destroySeconds / floorSeconds;
+}
+
 }  // namespace
 
 BENCHMARK(FrameOfIdleComponents)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(DestroyHalfTheRoots)->Arg(5000)->Arg(10000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
