@@ -1,7 +1,6 @@
 // Remembered placement and existence across scene changes and save/load, and global ids.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <regex>
 
 #include "persistence/remember.hpp"
 #include "save_fixture.hpp"
@@ -150,8 +149,7 @@ TEST_F(RememberTest, GlobalIdsAreKeptOrMadeOnceInTheHyphenatedForm) {
     SceneObject& object = SceneObject::Create("thing");
     auto& made = object.AddComponent<RememberActive>();
     ASSERT_TRUE(made.gid.has_value());
-    EXPECT_TRUE(std::regex_match(*made.gid, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")))
-        << *made.gid;
+    EXPECT_THAT(*made.gid, ::testing::MatchesRegex("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"));
     const std::string id = *made.gid;
     made.CreateGuid();
     made.OnValidate();
