@@ -1,11 +1,12 @@
 #include "platform/random.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
-#include <regex>
 #include <set>
+#include <string>
 
 namespace Loomwork::Platform {
 namespace {
@@ -102,13 +103,15 @@ TEST(Random, GuidsAreVersionFourInBothTextForms) {
     EXPECT_EQ(GuidD(known), "00112233-4455-6677-8899-aabbccddeeff");
 
     Random random(5);
-    const std::regex D_FORM("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    const auto dForm = ::testing::MatchesRegex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
     std::set<std::string> seen;
     for (int i = 0; i < 100; ++i) {
         const Guid guid = random.NewGuid();
         const std::string d = GuidD(guid);
-        EXPECT_TRUE(std::regex_match(d, D_FORM)) << d;
-        EXPECT_EQ(std::regex_replace(d, std::regex("-"), ""), GuidN(guid));
+        EXPECT_THAT(d, dForm);
+        std::string n = d;
+        std::erase(n, '-');
+        EXPECT_EQ(n, GuidN(guid));
         seen.insert(d);
     }
     EXPECT_EQ(seen.size(), 100u);
