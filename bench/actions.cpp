@@ -264,6 +264,18 @@ void FramesLua(benchmark::State& state, Figures& figures) {
     figures.framesLua = NsPer(start, state, STEPS);
 }
 
+// The counters of a frames benchmark: allocations per step, and time per step
+// over the floor and over the peer.
+void ReportFrames(benchmark::State& state, const Figures& figures, Clock::time_point start,
+                  int64_t allocationsBefore) {
+    const double ns = NsPer(start, state, STEPS);
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["allocs_per_step"] =
+        runs > 0 ? static_cast<double>(ALLOCATIONS.load() - allocationsBefore) / runs / STEPS : 0;
+    if (figures.framesFloor > 0) state.counters["vs_floor"] = ns / figures.framesFloor;
+    if (figures.framesLua > 0) state.counters["vs_lua"] = ns / figures.framesLua;
+}
+
 void FramesActions(benchmark::State& state, const Figures& figures) {
     ListWorld<OneFrameStep> world;
     Core::IActionsList& list = *world.actions->actionsList;
@@ -273,12 +285,7 @@ void FramesActions(benchmark::State& state, const Figures& figures) {
         world.actions->Execute();
         while (list.isExecuting) world.rt->Tick(DT);
     }
-    const double ns = NsPer(start, state, STEPS);
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["allocs_per_step"] =
-        runs > 0 ? static_cast<double>(ALLOCATIONS.load() - allocationsBefore) / runs / STEPS : 0;
-    if (figures.framesFloor > 0) state.counters["vs_floor"] = ns / figures.framesFloor;
-    if (figures.framesLua > 0) state.counters["vs_lua"] = ns / figures.framesLua;
+    ReportFrames(state, figures, start, allocationsBefore);
 }
 
 // The same run, driving only the routine scheduler once a "frame".
@@ -296,12 +303,7 @@ void FramesActionsRoutines(benchmark::State& state, const Figures& figures) {
             routines.Tick();
         }
     }
-    const double ns = NsPer(start, state, STEPS);
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["allocs_per_step"] =
-        runs > 0 ? static_cast<double>(ALLOCATIONS.load() - allocationsBefore) / runs / STEPS : 0;
-    if (figures.framesFloor > 0) state.counters["vs_floor"] = ns / figures.framesFloor;
-    if (figures.framesLua > 0) state.counters["vs_lua"] = ns / figures.framesLua;
+    ReportFrames(state, figures, start, allocationsBefore);
 }
 
 void DispatchFloor(benchmark::State& state, Figures& figures) {

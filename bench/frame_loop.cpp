@@ -16,6 +16,7 @@
 
 #include "platform/register.hpp"
 #include "platform/runtime.hpp"
+#include "timing.hpp"
 
 namespace {
 
@@ -35,13 +36,6 @@ struct Updatable {
     virtual ~Updatable() = default;
     [[gnu::noinline]] virtual void Update() { benchmark::ClobberMemory(); }
 };
-
-template <typename Work>
-double SecondsOf(Work&& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 void FrameOfIdleComponents(benchmark::State& state) {
     Runtime rt;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "timing.hpp"
+
 namespace {
 
 constexpr int WRITES = 10000;
@@ -72,13 +74,6 @@ void WriteThroughStore(Loomwork::Platform::KeyValueStore& store, const Batch& ba
     auto tx = store.BeginTransaction();
     for (int i = 0; i < WRITES; ++i) store.SetString(batch.keys[i], batch.values[i]);
     tx.Commit();
-}
-
-template <typename Work>
-double SecondsOf(Work&& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // ":memory:" for range 0, files in a fresh temporary folder for range 1.

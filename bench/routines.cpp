@@ -13,6 +13,7 @@
 #include "platform/register.hpp"
 #include "platform/routine.hpp"
 #include "platform/runtime.hpp"
+#include "timing.hpp"
 
 namespace {
 
@@ -51,13 +52,6 @@ public:
     }
 };
 LOOMWORK_COMPONENT(Ticker, Behaviour);
-
-template <typename Work>
-double SecondsOf(Work&& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 void RoutinesAgainstBareCoroutines(benchmark::State& state) {
     Runtime rt;

@@ -19,6 +19,7 @@
 #include "platform/runtime.hpp"
 #include "variables/local_variables.hpp"
 #include "variables/variables_manager.hpp"
+#include "timing.hpp"
 
 namespace {
 
@@ -119,13 +120,6 @@ private:
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* select = nullptr;
 };
-
-template <typename Work>
-double SecondsOf(Work&& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // A runtime with RECORDS registered stores, saved once so both sides overwrite.
 struct Profile {
