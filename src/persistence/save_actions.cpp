@@ -12,10 +12,6 @@ using Platform::SceneManager;
 
 namespace {
 
-int ChosenProfile(const SaveLoadManager& manager, bool useCurrentProfile, int selectProfile) {
-    return useCurrentProfile ? manager.GetCurrentProfile() : selectProfile;
-}
-
 // The scene a step names, if it is a registered one; otherwise logged.
 std::optional<std::string> RegisteredScene(const Variables::StringProperty& property, Ref<SceneObject> target,
                                            const Platform::Object* step) {
@@ -28,16 +24,20 @@ std::optional<std::string> RegisteredScene(const Variables::StringProperty& prop
 
 }  // namespace
 
-Routine ActionSaveGame::Execute(Ref<SceneObject>, ActionSpan, int) {
-    if (SaveLoadManager* manager = SaveLoadManager::Instance())
-        manager->Save(ChosenProfile(*manager, useCurrentProfile, selectProfile));
-    co_yield {};
-    co_yield 0;
+int ActionProfileBase::ChosenProfile(const SaveLoadManager& manager) const {
+    return useCurrentProfile ? manager.GetCurrentProfile() : selectProfile;
 }
 
-void ActionSaveGame::Fields(Platform::FieldList<ActionSaveGame>& f) {
-    f("useCurrentProfile", &ActionSaveGame::useCurrentProfile);
-    f("selectProfile", &ActionSaveGame::selectProfile);
+void ActionProfileBase::Fields(Platform::FieldList<ActionProfileBase>& f) {
+    f("useCurrentProfile", &ActionProfileBase::useCurrentProfile);
+    f("selectProfile", &ActionProfileBase::selectProfile);
+}
+
+Routine ActionSaveGame::Execute(Ref<SceneObject>, ActionSpan, int) {
+    if (SaveLoadManager* manager = SaveLoadManager::Instance())
+        manager->Save(ChosenProfile(*manager));
+    co_yield {};
+    co_yield 0;
 }
 
 Routine ActionLoadGame::Execute(Ref<SceneObject>, ActionSpan, int) {
@@ -48,17 +48,12 @@ Routine ActionLoadGame::Execute(Ref<SceneObject>, ActionSpan, int) {
     }
     complete = false;
     // The step may go with its scene while the load replaces it.
-    manager->Load(ChosenProfile(*manager, useCurrentProfile, selectProfile),
+    manager->Load(ChosenProfile(*manager),
                   [self = Ref<ActionLoadGame>(this)] {
                       if (self) self->complete = true;
                   });
     while (!complete) co_yield {};
     co_yield 0;
-}
-
-void ActionLoadGame::Fields(Platform::FieldList<ActionLoadGame>& f) {
-    f("useCurrentProfile", &ActionLoadGame::useCurrentProfile);
-    f("selectProfile", &ActionLoadGame::selectProfile);
 }
 
 Routine ActionLoadLastGame::Execute(Ref<SceneObject>, ActionSpan, int) {
@@ -186,8 +181,9 @@ Routine IgniterOnLoad::FireNextFrame() {
     ExecuteTrigger(Ref<SceneObject>(&sceneObject()));
 }
 
-LOOMWORK_COMPONENT(ActionSaveGame, IAction);
-LOOMWORK_COMPONENT(ActionLoadGame, IAction);
+LOOMWORK_ABSTRACT(ActionProfileBase, IAction);
+LOOMWORK_COMPONENT(ActionSaveGame, ActionProfileBase);
+LOOMWORK_COMPONENT(ActionLoadGame, ActionProfileBase);
 LOOMWORK_COMPONENT(ActionLoadLastGame, IAction);
 LOOMWORK_COMPONENT(ActionDeleteProfile, IAction);
 LOOMWORK_COMPONENT(ActionCurrentProfile, IAction);

@@ -12,26 +12,32 @@
 
 namespace Loomwork::Core {
 
-// Saves into the current profile, or `selectProfile`; finishes a frame later.
-class ActionSaveGame final : public IAction {
+class SaveLoadManager;
+
+// A step on the current profile, or on `selectProfile`.
+class ActionProfileBase : public IAction {
 public:
     bool useCurrentProfile = true;
     int selectProfile = 1;
 
-    using IAction::Execute;
-    Routine Execute(Ref<SceneObject> target, ActionSpan actions, int index) override;
-    static void Fields(Platform::FieldList<ActionSaveGame>& f);
+    static void Fields(Platform::FieldList<ActionProfileBase>& f);
+
+protected:
+    int ChosenProfile(const SaveLoadManager& manager) const;
 };
 
-// Loads the current profile, or `selectProfile`, and waits until it is loaded.
-class ActionLoadGame final : public IAction {
+// Saves into the chosen profile; finishes a frame later.
+class ActionSaveGame final : public ActionProfileBase {
 public:
-    bool useCurrentProfile = true;
-    int selectProfile = 1;
-
     using IAction::Execute;
     Routine Execute(Ref<SceneObject> target, ActionSpan actions, int index) override;
-    static void Fields(Platform::FieldList<ActionLoadGame>& f);
+};
+
+// Loads the chosen profile and waits until it is loaded.
+class ActionLoadGame final : public ActionProfileBase {
+public:
+    using IAction::Execute;
+    Routine Execute(Ref<SceneObject> target, ActionSpan actions, int index) override;
 
 private:
     bool complete = false;
