@@ -35,7 +35,7 @@ extern "C" {
 
 #include "core/actions.hpp"
 #include "core/event_dispatch_manager.hpp"
-#include "platform/runtime.hpp"
+#include "platform/scene/runtime.hpp"
 
 // --- allocation counting ----------------------------------------------------------
 

@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/register.hpp"
-#include "platform/runtime.hpp"
+#include "platform/scene/register.hpp"
+#include "platform/scene/runtime.hpp"
 #include "timing.hpp"
 
 namespace {

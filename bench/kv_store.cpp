@@ -2,7 +2,7 @@
 // floor: raw sqlite3 prepared inserts in one transaction on a connection set up
 // the same way. Both run in every iteration, in alternating order; the counter
 // "ratio" is store time over floor time.
-#include "platform/key_value_store.hpp"
+#include "platform/store/key_value_store.hpp"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

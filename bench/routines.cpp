@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/register.hpp"
-#include "platform/routine.hpp"
-#include "platform/runtime.hpp"
+#include "platform/scene/register.hpp"
+#include "platform/scene/routine.hpp"
+#include "platform/scene/runtime.hpp"
 #include "timing.hpp"
 
 namespace {

@@ -15,8 +15,8 @@
 
 #include "core/databases.hpp"
 #include "persistence/save_load_manager.hpp"
-#include "platform/key_value_store.hpp"
-#include "platform/runtime.hpp"
+#include "platform/store/key_value_store.hpp"
+#include "platform/scene/runtime.hpp"
 #include "variables/local_variables.hpp"
 #include "variables/variables_manager.hpp"
 #include "timing.hpp"

@@ -20,10 +20,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/runtime.hpp"
+#include "platform/scene/runtime.hpp"
 #include "stats/expression.hpp"
 #include "variables/global_variables.hpp"
-#include "variables/variable_actions.hpp"
+#include "catalogue/variables/variable_actions.hpp"
 #include "variables/variables_manager.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "characters/player_character_statics.hpp"
 
-#include "platform/runtime.hpp"
+#include "platform/scene/runtime.hpp"
 
 namespace Loomwork::Characters {
 

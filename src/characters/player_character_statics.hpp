@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "platform/math.hpp"
+#include "platform/base/math.hpp"
 
 namespace Loomwork::Characters {
 

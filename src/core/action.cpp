@@ -1,6 +1,6 @@
 #include "core/action.hpp"
 
-#include "platform/register.hpp"
+#include "platform/scene/register.hpp"
 
 namespace Loomwork::Core {
 

@@ -5,8 +5,8 @@
 #include <concepts>
 #include <span>
 
-#include "platform/routine.hpp"
-#include "platform/scene_object.hpp"
+#include "platform/scene/routine.hpp"
+#include "platform/scene/scene_object.hpp"
 
 namespace Loomwork::Core {
 

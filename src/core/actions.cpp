@@ -4,10 +4,10 @@
 #include <string>
 
 #include "core/coroutines_manager.hpp"
-#include "platform/log.hpp"
-#include "platform/register.hpp"
-#include "platform/runtime.hpp"
-#include "platform/trace.hpp"
+#include "platform/diagnostics/log.hpp"
+#include "platform/scene/register.hpp"
+#include "platform/scene/runtime.hpp"
+#include "platform/diagnostics/trace.hpp"
 
 namespace Loomwork::Core {
 

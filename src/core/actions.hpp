@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/action.hpp"
-#include "platform/event_hook.hpp"
-#include "platform/fields.hpp"
-#include "platform/frame_pool.hpp"
+#include "platform/scene/event_hook.hpp"
+#include "platform/reflection/fields.hpp"
+#include "platform/base/frame_pool.hpp"
 
 namespace Loomwork::Core {
 

@@ -1,8 +1,8 @@
 #include "core/button_actions.hpp"
 
 #include "core/event_system_manager.hpp"
-#include "platform/register.hpp"
-#include "platform/runtime.hpp"
+#include "platform/scene/register.hpp"
+#include "platform/scene/runtime.hpp"
 
 namespace Loomwork::Core {
 

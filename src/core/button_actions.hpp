@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/actions.hpp"
-#include "platform/ui.hpp"
+#include "platform/ui/ui.hpp"
 
 namespace Loomwork::Core {
 

@@ -2,9 +2,9 @@
 
 #include "core/databases.hpp"
 #include "core/hooks.hpp"
-#include "platform/camera.hpp"
-#include "platform/register.hpp"
-#include "platform/ui.hpp"
+#include "platform/render/camera.hpp"
+#include "platform/scene/register.hpp"
+#include "platform/ui/ui.hpp"
 
 namespace Loomwork::Core {
 

@@ -2,7 +2,7 @@
 // canvas of the game follows one choice of render mode.
 #pragma once
 
-#include "platform/scene_object.hpp"
+#include "platform/scene/scene_object.hpp"
 
 namespace Loomwork::Core {
 

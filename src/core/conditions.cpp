@@ -1,8 +1,8 @@
 #include "core/conditions.hpp"
 
 #include "core/coroutines_manager.hpp"
-#include "platform/log.hpp"
-#include "platform/register.hpp"
+#include "platform/diagnostics/log.hpp"
+#include "platform/scene/register.hpp"
 
 namespace Loomwork::Core {
 

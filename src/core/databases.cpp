@@ -1,10 +1,10 @@
 #include "core/databases.hpp"
 
-#include "platform/fields.hpp"
-#include "platform/log.hpp"
-#include "platform/register.hpp"
-#include "platform/runtime.hpp"
-#include "platform/scene_file.hpp"
+#include "platform/reflection/fields.hpp"
+#include "platform/diagnostics/log.hpp"
+#include "platform/scene/register.hpp"
+#include "platform/scene/runtime.hpp"
+#include "platform/scene/scene_file.hpp"
 
 namespace Loomwork::Core {
 

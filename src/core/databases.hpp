@@ -6,10 +6,10 @@
 #include <string>
 #include <typeinfo>
 
-#include "mobile/touch_stick_mode.hpp"
-#include "persistence/data_provider.hpp"
-#include "platform/resources.hpp"
-#include "platform/scene_object.hpp"
+#include "platform/input/touch_stick_mode.hpp"
+#include "core/data_provider.hpp"
+#include "platform/scene/resources.hpp"
+#include "platform/scene/scene_object.hpp"
 
 namespace Loomwork::Core {
 

@@ -1,8 +1,8 @@
 #include "core/event_dispatch_manager.hpp"
 
-#include "platform/log.hpp"
-#include "platform/register.hpp"
-#include "platform/text.hpp"
+#include "platform/diagnostics/log.hpp"
+#include "platform/scene/register.hpp"
+#include "platform/base/text.hpp"
 
 namespace Loomwork::Core {
 

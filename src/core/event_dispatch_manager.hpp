@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/singleton.hpp"
-#include "platform/event_hook.hpp"
+#include "platform/scene/event_hook.hpp"
 
 namespace Loomwork::Core {
 

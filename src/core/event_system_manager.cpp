@@ -1,9 +1,9 @@
 #include "core/event_system_manager.hpp"
 
 #include "core/hooks.hpp"
-#include "platform/camera.hpp"
-#include "platform/register.hpp"
-#include "platform/runtime.hpp"
+#include "platform/render/camera.hpp"
+#include "platform/scene/register.hpp"
+#include "platform/scene/runtime.hpp"
 
 namespace Loomwork::Core {
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "core/singleton.hpp"
-#include "platform/event_hook.hpp"
-#include "platform/ui.hpp"
+#include "platform/scene/event_hook.hpp"
+#include "platform/ui/ui.hpp"
 
 namespace Loomwork::Core {
 

@@ -1,6 +1,6 @@
 #include "core/general_conditions.hpp"
 
-#include "platform/register.hpp"
+#include "platform/scene/register.hpp"
 
 namespace Loomwork::Core {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/condition.hpp"
-#include "platform/fields.hpp"
+#include "platform/reflection/fields.hpp"
 
 namespace Loomwork::Core {
 

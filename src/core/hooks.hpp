@@ -5,8 +5,8 @@
 #include <typeindex>
 #include <unordered_map>
 
-#include "platform/runtime.hpp"
-#include "platform/scene_object.hpp"
+#include "platform/scene/runtime.hpp"
+#include "platform/scene/scene_object.hpp"
 
 namespace Loomwork::Core {
 

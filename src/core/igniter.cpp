@@ -2,7 +2,7 @@
 
 #include "core/hooks.hpp"
 #include "core/trigger.hpp"
-#include "platform/register.hpp"
+#include "platform/scene/register.hpp"
 
 namespace Loomwork::Core {
 

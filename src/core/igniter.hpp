@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/action.hpp"
-#include "platform/fields.hpp"
+#include "platform/reflection/fields.hpp"
 
 namespace Loomwork::Core {
 

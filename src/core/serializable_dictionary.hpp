@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/fields.hpp"
+#include "platform/reflection/fields.hpp"
 
 namespace Loomwork::Core {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/runtime.hpp"
-#include "platform/scene_object.hpp"
+#include "platform/scene/runtime.hpp"
+#include "platform/scene/scene_object.hpp"
 
 namespace Loomwork::Core {
 

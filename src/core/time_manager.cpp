@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/math.hpp"
-#include "platform/register.hpp"
-#include "platform/runtime.hpp"
+#include "platform/base/math.hpp"
+#include "platform/scene/register.hpp"
+#include "platform/scene/runtime.hpp"
 
 namespace Loomwork::Core {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/register.hpp"
-#include "platform/runtime.hpp"
+#include "platform/scene/register.hpp"
+#include "platform/scene/runtime.hpp"
 
 namespace Loomwork::Playables {
 

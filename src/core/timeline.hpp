@@ -14,9 +14,9 @@
 #include "core/actions.hpp"
 #include "core/conditions.hpp"
 #include "core/trigger.hpp"
-#include "platform/resources.hpp"
-#include "platform/runtime.hpp"
-#include "platform/scene_object.hpp"
+#include "platform/scene/resources.hpp"
+#include "platform/scene/runtime.hpp"
+#include "platform/scene/scene_object.hpp"
 
 namespace Loomwork::Playables {
 

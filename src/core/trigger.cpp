@@ -2,11 +2,10 @@
 
 #include "core/event_system_manager.hpp"
 #include "core/hooks.hpp"
-#include "core/igniters.hpp"
-#include "platform/device.hpp"
-#include "platform/register.hpp"
-#include "platform/runtime.hpp"
-#include "platform/trace.hpp"
+#include "platform/input/device.hpp"
+#include "platform/scene/register.hpp"
+#include "platform/scene/runtime.hpp"
+#include "platform/diagnostics/trace.hpp"
 
 namespace Loomwork::Core {
 
@@ -91,9 +90,12 @@ void Trigger::SetupPlatformIgniter() {
         // A key holding an absent igniter counts as no entry.
         const Ref<Igniter>* all = igniters.Find(ALL_PLATFORMS_KEY);
         if (!all || !*all) {
-            auto& start = sceneObject().AddComponent<IgniterStart>();
-            start.Setup(this);
-            igniters.Set(ALL_PLATFORMS_KEY, Ref<Igniter>(&start));
+            // The default is looked up by name: the igniters are a catalogue
+            // above this layer.
+            auto* start = dynamic_cast<Igniter*>(sceneObject().AddComponent(DEFAULT_IGNITER));
+            if (!start) throw std::logic_error(std::string("the default igniter ") + DEFAULT_IGNITER + " is not registered");
+            start->Setup(this);
+            igniters.Set(ALL_PLATFORMS_KEY, Ref<Igniter>(start));
         }
         chosen = igniters.Find(ALL_PLATFORMS_KEY)->get();
         chosen->SetEnabled(true);

@@ -10,7 +10,7 @@
 #include "core/conditions.hpp"
 #include "core/igniter.hpp"
 #include "core/serializable_dictionary.hpp"
-#include "platform/enum_table.hpp"
+#include "platform/reflection/enum_table.hpp"
 
 namespace Loomwork::Core {
 
@@ -18,6 +18,8 @@ class Trigger : public Behaviour {
 public:
     // The key of the igniter used on every platform without an entry of its own.
     static constexpr int ALL_PLATFORMS_KEY = -1;
+    // The registered igniter a Trigger adds for that key when it has none.
+    static constexpr const char* DEFAULT_IGNITER = "IgniterStart";
 
     enum class Platforms : int32_t { Editor = 0, Mobile = 1, tvOS = 2, Desktop = 3, PS4 = 4, XBoxOne = 5, WiiU = 6, Switch = 7 };
     enum class ItemOpts : int32_t { Conditions = 0, Actions = 1 };

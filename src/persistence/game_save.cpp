@@ -1,6 +1,6 @@
 #include "persistence/game_save.hpp"
 
-#include "platform/scene_file.hpp"
+#include "platform/scene/scene_file.hpp"
 
 namespace Loomwork::Persistence {
 

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/fields.hpp"
-#include "platform/type_info.hpp"
+#include "platform/reflection/fields.hpp"
+#include "platform/reflection/type_info.hpp"
 
 namespace Loomwork::Persistence {
 

@@ -1,8 +1,8 @@
 #include "persistence/global_id.hpp"
 
-#include "platform/random.hpp"
-#include "platform/register.hpp"
-#include "platform/runtime.hpp"
+#include "platform/base/random.hpp"
+#include "platform/scene/register.hpp"
+#include "platform/scene/runtime.hpp"
 
 namespace Loomwork::Persistence {
 

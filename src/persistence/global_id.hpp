@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/scene_object.hpp"
+#include "platform/scene/scene_object.hpp"
 
 namespace Loomwork::Persistence {
 

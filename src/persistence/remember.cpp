@@ -1,10 +1,10 @@
 #include "persistence/remember.hpp"
 
 #include "persistence/save_load_manager.hpp"
-#include "platform/culture.hpp"
-#include "platform/log.hpp"
-#include "platform/register.hpp"
-#include "platform/runtime.hpp"
+#include "platform/base/culture.hpp"
+#include "platform/diagnostics/log.hpp"
+#include "platform/scene/register.hpp"
+#include "platform/scene/runtime.hpp"
 
 namespace Loomwork::Core {
 

@@ -7,7 +7,7 @@
 
 #include "persistence/game_save.hpp"
 #include "persistence/global_id.hpp"
-#include "platform/math.hpp"
+#include "platform/base/math.hpp"
 
 namespace Loomwork::Core {
 

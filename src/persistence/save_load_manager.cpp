@@ -4,13 +4,13 @@
 #include <unordered_set>
 
 #include "core/databases.hpp"
-#include "platform/clock.hpp"
-#include "platform/culture.hpp"
-#include "platform/log.hpp"
-#include "platform/register.hpp"
-#include "platform/runtime.hpp"
-#include "platform/scene_file.hpp"
-#include "platform/trace.hpp"
+#include "platform/base/clock.hpp"
+#include "platform/base/culture.hpp"
+#include "platform/diagnostics/log.hpp"
+#include "platform/scene/register.hpp"
+#include "platform/scene/runtime.hpp"
+#include "platform/scene/scene_file.hpp"
+#include "platform/diagnostics/trace.hpp"
 
 namespace Loomwork::Core {
 

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "core/singleton.hpp"
-#include "persistence/data_provider.hpp"
+#include "core/data_provider.hpp"
 #include "persistence/game_save.hpp"
-#include "platform/date_time.hpp"
-#include "platform/event_hook.hpp"
-#include "platform/routine.hpp"
+#include "platform/base/date_time.hpp"
+#include "platform/scene/event_hook.hpp"
+#include "platform/scene/routine.hpp"
 
 namespace Loomwork::Core {
 

@@ -7,8 +7,8 @@
 #include <unordered_set>
 
 #include "persistence/save_load_manager.hpp"
-#include "platform/culture.hpp"
-#include "platform/scene_file.hpp"
+#include "platform/base/culture.hpp"
+#include "platform/scene/scene_file.hpp"
 
 namespace Loomwork::Persistence {
 

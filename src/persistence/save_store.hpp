@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_value_store.hpp"
+#include "platform/store/key_value_store.hpp"
 
 namespace Loomwork::Persistence {
 

@@ -16,15 +16,15 @@
 #include <set>
 #include <sstream>
 
-#include "platform/clock.hpp"
-#include "platform/culture.hpp"
-#include "platform/input_file.hpp"
-#include "platform/key_value_store.hpp"
-#include "platform/log.hpp"
-#include "platform/resources.hpp"
-#include "platform/runtime.hpp"
-#include "platform/scene_file.hpp"
-#include "platform/trace.hpp"
+#include "platform/base/clock.hpp"
+#include "platform/base/culture.hpp"
+#include "platform/playback/input_file.hpp"
+#include "platform/store/key_value_store.hpp"
+#include "platform/diagnostics/log.hpp"
+#include "platform/scene/resources.hpp"
+#include "platform/scene/runtime.hpp"
+#include "platform/scene/scene_file.hpp"
+#include "platform/diagnostics/trace.hpp"
 #include "tool/commands.hpp"
 
 namespace Loomwork::Tool {

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "persistence/save_store.hpp"
-#include "platform/culture.hpp"
-#include "platform/type_info.hpp"
+#include "platform/base/culture.hpp"
+#include "platform/reflection/type_info.hpp"
 #include "tool/commands.hpp"
 
 namespace Loomwork::Tool {

@@ -2,8 +2,8 @@
 
 #include <initializer_list>
 
-#include "platform/runtime.hpp"
-#include "platform/text.hpp"
+#include "platform/scene/runtime.hpp"
+#include "platform/base/text.hpp"
 
 namespace Loomwork::Variables {
 

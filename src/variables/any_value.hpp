@@ -10,12 +10,12 @@
 #include <type_traits>
 #include <variant>
 
-#include "platform/culture.hpp"
-#include "platform/fields.hpp"
-#include "platform/image_assets.hpp"
-#include "platform/math.hpp"
-#include "platform/object.hpp"
-#include "platform/scene_object.hpp"
+#include "platform/base/culture.hpp"
+#include "platform/reflection/fields.hpp"
+#include "platform/render/image_assets.hpp"
+#include "platform/base/math.hpp"
+#include "platform/reflection/object.hpp"
+#include "platform/scene/scene_object.hpp"
 
 namespace Loomwork::Variables {
 

@@ -1,6 +1,6 @@
 #include "variables/asset_slot.hpp"
 
-#include "platform/scene_file.hpp"
+#include "platform/scene/scene_file.hpp"
 
 namespace Loomwork::Variables {
 

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "platform/fields.hpp"
-#include "platform/resources.hpp"
-#include "platform/type_info.hpp"
+#include "platform/reflection/fields.hpp"
+#include "platform/scene/resources.hpp"
+#include "platform/reflection/type_info.hpp"
 
 namespace Loomwork::Variables {
 

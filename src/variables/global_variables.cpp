@@ -1,6 +1,6 @@
 #include "variables/global_variables.hpp"
 
-#include "platform/register.hpp"
+#include "platform/scene/register.hpp"
 #include "variables/peers.hpp"
 #include "variables/variables_manager.hpp"
 

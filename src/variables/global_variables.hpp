@@ -11,7 +11,7 @@
 #include "core/databases.hpp"
 #include "core/singleton.hpp"
 #include "persistence/game_save.hpp"
-#include "platform/resources.hpp"
+#include "platform/scene/resources.hpp"
 #include "variables/asset_slot.hpp"
 #include "variables/tags.hpp"
 #include "variables/variable.hpp"

@@ -1,9 +1,9 @@
 #include "variables/list_variables.hpp"
 
-#include "platform/log.hpp"
-#include "platform/random.hpp"
-#include "platform/register.hpp"
-#include "platform/runtime.hpp"
+#include "platform/diagnostics/log.hpp"
+#include "platform/base/random.hpp"
+#include "platform/scene/register.hpp"
+#include "platform/scene/runtime.hpp"
 #include "variables/peers.hpp"
 #include "variables/variables_manager.hpp"
 

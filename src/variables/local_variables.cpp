@@ -1,7 +1,7 @@
 #include "variables/local_variables.hpp"
 
-#include "platform/register.hpp"
-#include "platform/runtime.hpp"
+#include "platform/scene/register.hpp"
+#include "platform/scene/runtime.hpp"
 #include "variables/peers.hpp"
 #include "variables/variables_manager.hpp"
 

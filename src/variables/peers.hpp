@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/scene_object.hpp"
+#include "platform/scene/scene_object.hpp"
 
 namespace Loomwork::Persistence {
 class IGameSave;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "platform/register.hpp"
+#include "platform/scene/register.hpp"
 
 namespace Loomwork::Variables {
 

@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/enum_table.hpp"
-#include "platform/fields.hpp"
+#include "platform/reflection/enum_table.hpp"
+#include "platform/reflection/fields.hpp"
 #include "variables/any_value.hpp"
 #include "variables/helper_variables.hpp"
 #include "variables/variable.hpp"

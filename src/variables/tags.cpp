@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/register.hpp"
+#include "platform/scene/register.hpp"
 
 namespace Loomwork::Variables {
 

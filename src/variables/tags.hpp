@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/fields.hpp"
-#include "platform/math.hpp"
-#include "platform/resources.hpp"
+#include "platform/reflection/fields.hpp"
+#include "platform/base/math.hpp"
+#include "platform/scene/resources.hpp"
 
 namespace Loomwork::Variables {
 

@@ -1,9 +1,9 @@
 #include "variables/variable.hpp"
 
-#include "platform/random.hpp"
-#include "platform/register.hpp"
-#include "platform/runtime.hpp"
-#include "platform/text.hpp"
+#include "platform/base/random.hpp"
+#include "platform/scene/register.hpp"
+#include "platform/scene/runtime.hpp"
+#include "platform/base/text.hpp"
 
 namespace Loomwork::Variables {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/enum_table.hpp"
-#include "platform/fields.hpp"
+#include "platform/reflection/enum_table.hpp"
+#include "platform/reflection/fields.hpp"
 #include "variables/any_value.hpp"
 
 namespace Loomwork::Variables {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/event_hook.hpp"
+#include "platform/scene/event_hook.hpp"
 #include "variables/variables_events.hpp"
 
 namespace Loomwork::Variables {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/event_hook.hpp"
+#include "platform/scene/event_hook.hpp"
 #include "variables/any_value.hpp"
 
 namespace Loomwork::Variables {

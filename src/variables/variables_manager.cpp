@@ -1,7 +1,7 @@
 #include "variables/variables_manager.hpp"
 
-#include "platform/runtime.hpp"
-#include "platform/trace.hpp"
+#include "platform/scene/runtime.hpp"
+#include "platform/diagnostics/trace.hpp"
 #include "variables/global_variables.hpp"
 
 namespace Loomwork::Variables {

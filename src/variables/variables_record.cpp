@@ -1,8 +1,8 @@
 #include "variables/variables_record.hpp"
 
-#include "platform/log.hpp"
-#include "platform/resources.hpp"
-#include "platform/runtime.hpp"
+#include "platform/diagnostics/log.hpp"
+#include "platform/scene/resources.hpp"
+#include "platform/scene/runtime.hpp"
 
 namespace Loomwork::Variables {
 

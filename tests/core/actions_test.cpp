@@ -3,9 +3,9 @@
 #include <limits>
 
 #include "core/coroutines_manager.hpp"
-#include "core/debug_actions.hpp"
-#include "core/flow_actions.hpp"
-#include "core_fixture.hpp"
+#include "catalogue/core/debug_actions.hpp"
+#include "catalogue/core/flow_actions.hpp"
+#include "support/core_fixture.hpp"
 
 namespace Loomwork::Core::Testing {
 namespace {

@@ -2,7 +2,7 @@
 // the pattern check, and errors inside checks.
 #include "core/coroutines_manager.hpp"
 #include "core/general_conditions.hpp"
-#include "core_fixture.hpp"
+#include "support/core_fixture.hpp"
 
 namespace Loomwork::Core::Testing {
 namespace {

@@ -1,9 +1,9 @@
 // The event bus: name normalisation, delivery order, re-entrant dispatch and
 // its depth bound, and events between lists and triggers in a scene.
 #include "core/event_dispatch_manager.hpp"
-#include "core/igniters.hpp"
+#include "catalogue/core/igniters.hpp"
 #include "core/trigger.hpp"
-#include "core_fixture.hpp"
+#include "support/core_fixture.hpp"
 #include "variables/variables_manager.hpp"
 
 namespace Loomwork::Core::Testing {

@@ -1,8 +1,8 @@
 // The storable map: reads never insert, insertion order, and both file forms.
 #include "core/serializable_dictionary.hpp"
-#include "core_fixture.hpp"
-#include "platform/register.hpp"
-#include "platform/scene_file.hpp"
+#include "support/core_fixture.hpp"
+#include "platform/scene/register.hpp"
+#include "platform/scene/scene_file.hpp"
 
 namespace Loomwork::Core::Testing {
 namespace {

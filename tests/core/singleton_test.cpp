@@ -1,8 +1,8 @@
 // Managers: found or created on first use, surviving scene loads, absent during quit.
 #include "core/coroutines_manager.hpp"
 #include "core/event_dispatch_manager.hpp"
-#include "core_fixture.hpp"
-#include "platform/register.hpp"
+#include "support/core_fixture.hpp"
+#include "platform/scene/register.hpp"
 
 namespace Loomwork::Core::Testing {
 

@@ -1,12 +1,12 @@
 // Triggers: platform igniters, the state and distance gates, items, template
 // copies, the general igniters and the scene hooks.
-#include "core/flow_actions.hpp"
+#include "catalogue/core/flow_actions.hpp"
 #include "core/hooks.hpp"
-#include "core/igniters.hpp"
+#include "catalogue/core/igniters.hpp"
 #include "core/trigger.hpp"
-#include "core_fixture.hpp"
-#include "platform/camera.hpp"
-#include "platform/scene_file.hpp"
+#include "support/core_fixture.hpp"
+#include "platform/render/camera.hpp"
+#include "platform/scene/scene_file.hpp"
 
 namespace Loomwork::Core::Testing {
 namespace {

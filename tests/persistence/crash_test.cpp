@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <iostream>
 
-#include "platform/random.hpp"
-#include "platform/scene_file.hpp"
-#include "save_fixture.hpp"
+#include "platform/base/random.hpp"
+#include "platform/scene/scene_file.hpp"
+#include "support/save_fixture.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace Loomwork::Testing {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "persistence/remember.hpp"
-#include "save_fixture.hpp"
+#include "support/save_fixture.hpp"
 
 namespace Loomwork::Testing {
 namespace {

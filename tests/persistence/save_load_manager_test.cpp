@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "core/databases.hpp"
-#include "platform/culture.hpp"
-#include "platform/register.hpp"
-#include "platform/trace.hpp"
-#include "save_fixture.hpp"
+#include "platform/base/culture.hpp"
+#include "platform/scene/register.hpp"
+#include "platform/diagnostics/trace.hpp"
+#include "support/save_fixture.hpp"
 
 namespace Loomwork::Testing {
 namespace {

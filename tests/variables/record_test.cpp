@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "fixture.hpp"
+#include "support/variables_fixture.hpp"
 
 namespace Loomwork::Variables::Testing {
 namespace {

@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "fixture.hpp"
+#include "support/variables_fixture.hpp"
 #include "persistence/save_load_manager.hpp"
-#include "platform/key_value_store.hpp"
+#include "platform/store/key_value_store.hpp"
 
 namespace Loomwork::Variables::Testing {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "fixture.hpp"
+#include "support/variables_fixture.hpp"
 
 namespace Loomwork::Variables::Testing {
 namespace {

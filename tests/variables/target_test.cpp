@@ -3,10 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/targets.hpp"
-#include "fixture.hpp"
-#include "platform/register.hpp"
-#include "platform/scene_file.hpp"
+#include "variables/targets.hpp"
+#include "support/variables_fixture.hpp"
+#include "platform/scene/register.hpp"
+#include "platform/scene/scene_file.hpp"
 
 namespace Loomwork::Variables::Testing {
 namespace {

@@ -7,9 +7,9 @@
 #include <functional>
 #include <limits>
 
-#include "fixture.hpp"
-#include "platform/register.hpp"
-#include "platform/scene_file.hpp"
+#include "support/variables_fixture.hpp"
+#include "platform/scene/register.hpp"
+#include "platform/scene/scene_file.hpp"
 #include "variables/tags.hpp"
 
 namespace Loomwork::Variables::Testing {

@@ -1,0 +1,68 @@
+// Debug steps: messages to the log, and markers for a debugging session.
+#pragma once
+
+#include <string>
+
+#include "core/action.hpp"
+#include "variables/targets.hpp"
+#include "platform/reflection/enum_table.hpp"
+#include "platform/reflection/fields.hpp"
+
+namespace Loomwork::Core {
+
+// Writes `message` to the log at its level, with the step as context.
+class ActionDebugMessage final : public IAction {
+public:
+    enum class LogType : int32_t { NORMAL = 0, WARNING = 1, ERROR = 2 };
+
+    LogType logType = LogType::NORMAL;
+    std::string message = "debug message";
+
+    using IAction::InstantExecute;
+    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+
+    static void Fields(Platform::FieldList<ActionDebugMessage>& f);
+};
+
+// Writes the name of the object `_object` resolves for the run's target to
+// the log, with the step as context; "(none)" when it resolves to nothing.
+class ActionDebugName final : public IAction {
+public:
+    TargetGameObject _object{TargetGameObject::Target::Invoker};
+
+    using IAction::InstantExecute;
+    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+
+    static void Fields(Platform::FieldList<ActionDebugName>& f) { f("_object", &ActionDebugName::_object); }
+};
+
+// Pauses an editor's player when enabled; a run outside an editor (every run
+// of this runtime) only marks the point in the trace as "debug-break".
+class ActionDebugBreak final : public IAction {
+public:
+    bool isEnabled = true;
+
+    using IAction::InstantExecute;
+    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+
+    static void Fields(Platform::FieldList<ActionDebugBreak>& f) { f("isEnabled", &ActionDebugBreak::isEnabled); }
+};
+
+// Asks an editor's player to pause; outside an editor it marks the point in
+// the trace as "debug-pause".
+class ActionDebugPause final : public IAction {
+public:
+    using IAction::InstantExecute;
+    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+};
+
+// Does nothing.
+class ActionDebugBeep final : public IAction {
+public:
+    using IAction::InstantExecute;
+    bool InstantExecute(Ref<SceneObject>, ActionSpan, int) override { return true; }
+};
+
+LOOMWORK_ENUM(ActionDebugMessage::LogType, NORMAL, WARNING, ERROR)
+
+}  // namespace Loomwork::Core

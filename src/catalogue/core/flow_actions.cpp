@@ -1,0 +1,166 @@
+#include "catalogue/core/flow_actions.hpp"
+
+#include <limits>
+
+#include "core/event_dispatch_manager.hpp"
+#include "core/trigger.hpp"
+#include "platform/scene/register.hpp"
+#include "platform/scene/runtime.hpp"
+
+namespace Loomwork::Core {
+
+using Platform::Time;
+
+namespace {
+// The object a Source::Variable step's variable holds for the run's target;
+// null when it holds anything else.
+SceneObject* HeldObject(const Variables::VariableProperty& variable, const Ref<SceneObject>& target) {
+    const Variables::AnyValue value = variable.Get(target);
+    const Variables::ObjectRef* object = value.TryGet<Variables::ObjectRef>();
+    return object ? object->get() : nullptr;
+}
+}  // namespace
+
+// --- ActionWait -------------------------------------------------------------------
+
+Routine ActionWait::Execute(Ref<SceneObject>, ActionSpan, int) {
+    forceStop = false;
+    const float stopTime = Time::time() + waitTime;
+    while (Time::time() <= stopTime && !forceStop) co_yield {};
+    co_yield 0;
+}
+
+LOOMWORK_COMPONENT(ActionWait, IAction);
+
+// --- ActionRestartActions ---------------------------------------------------------
+
+Routine ActionRestartActions::Execute(Ref<SceneObject>, ActionSpan, int) {
+    // Any index plus this is negative, and a negative index restarts the list.
+    co_yield std::numeric_limits<int32_t>::min();
+}
+
+LOOMWORK_COMPONENT(ActionRestartActions, IAction);
+
+// --- ActionActions ----------------------------------------------------------------
+
+Actions* ActionActions::Resolve(const Ref<SceneObject>& target) const {
+    if (source == Source::Actions) return actions.get();
+    if (source != Source::Variable) return nullptr;
+    SceneObject* held = HeldObject(variable, target);
+    return held ? held->GetComponent<Core::Actions>() : nullptr;
+}
+
+Routine ActionActions::Execute(Ref<SceneObject> target, ActionSpan, int) {
+    // A stop of an earlier execution must not end this one.
+    forceStop = false;
+    // An Actions without a list has nothing to run: as if none was found.
+    Core::Actions* found = Resolve(target);
+    if (found && found->actionsList) {
+        const Ref<Core::Actions> inner(found);
+        actionsComplete = false;
+        found->actionsList->Execute(target, RunCallback::Of<&ActionActions::OnInnerFinish>(*this), Parameters());
+        while (waitToFinish && inner && !actionsComplete) {
+            if (forceStop) {
+                if (inner->actionsList) inner->actionsList->Stop();
+                break;
+            }
+            co_yield {};
+        }
+    }
+    co_yield 0;
+}
+
+void ActionActions::Fields(FieldList<ActionActions>& f) {
+    f("source", &ActionActions::source);
+    f("actions", &ActionActions::actions);
+    f("variable", &ActionActions::variable);
+    f("waitToFinish", &ActionActions::waitToFinish);
+}
+
+LOOMWORK_COMPONENT(ActionActions, IAction);
+
+// --- ActionCancelActions ----------------------------------------------------------
+
+Actions* ActionCancelActions::Resolve(const Ref<SceneObject>& target) const {
+    if (source == Source::Actions) return actions.get();
+    if (source != Source::Variable) return nullptr;
+    SceneObject* held = HeldObject(variable, target);
+    return held ? held->GetComponentInChildren<Core::Actions>() : nullptr;
+}
+
+bool ActionCancelActions::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
+    Core::Actions* found = Resolve(target);
+    if (!found || !found->actionsList) return true;
+    if (stopImmidiately)
+        found->Stop();
+    else
+        found->actionsList->Cancel();
+    return true;
+}
+
+void ActionCancelActions::Fields(FieldList<ActionCancelActions>& f) {
+    f("source", &ActionCancelActions::source);
+    f("actions", &ActionCancelActions::actions);
+    f("variable", &ActionCancelActions::variable);
+    f("stopImmidiately", &ActionCancelActions::stopImmidiately);
+}
+
+LOOMWORK_COMPONENT(ActionCancelActions, IAction);
+
+// --- ActionConditions -------------------------------------------------------------
+
+Conditions* ActionConditions::Resolve(const Ref<SceneObject>& target) const {
+    if (source == Source::Conditions) return conditions.get();
+    if (source != Source::Variable) return nullptr;
+    SceneObject* held = HeldObject(variable, target);
+    return held ? held->GetComponent<Core::Conditions>() : nullptr;
+}
+
+bool ActionConditions::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
+    Core::Conditions* found = Resolve(target);
+    if (waitToFinish) return false;
+    if (found) found->Interact(target, Parameters());
+    return true;
+}
+
+Routine ActionConditions::Execute(Ref<SceneObject> target, ActionSpan, int) {
+    if (Core::Conditions* found = Resolve(target)) co_yield found->InteractCoroutine(target);
+    co_yield 0;
+}
+
+void ActionConditions::Fields(FieldList<ActionConditions>& f) {
+    f("source", &ActionConditions::source);
+    f("conditions", &ActionConditions::conditions);
+    f("variable", &ActionConditions::variable);
+    f("waitToFinish", &ActionConditions::waitToFinish);
+}
+
+LOOMWORK_COMPONENT(ActionConditions, IAction);
+
+// --- instant steps ------------------------------------------------------------------
+
+bool ActionTrigger::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
+    if (Core::Trigger* t = trigger.get()) t->Execute(target, Parameters());
+    return true;
+}
+
+void ActionTrigger::Fields(FieldList<ActionTrigger>& f) { f("trigger", &ActionTrigger::trigger); }
+
+LOOMWORK_COMPONENT(ActionTrigger, IAction);
+
+bool ActionDispatchEvent::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
+    if (EventDispatchManager* events = EventDispatchManager::Instance()) events->Dispatch(eventName, target);
+    return true;
+}
+
+LOOMWORK_COMPONENT(ActionDispatchEvent, IAction);
+
+bool ActionMethods::InstantExecute(Ref<SceneObject>, ActionSpan, int) {
+    events.Invoke();
+    return true;
+}
+
+LOOMWORK_COMPONENT(ActionMethods, IAction);
+LOOMWORK_COMPONENT(ActionComment, IAction);
+
+}  // namespace Loomwork::Core

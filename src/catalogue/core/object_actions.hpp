@@ -1,0 +1,97 @@
+// Steps on scene objects: activate, toggle, destroy, retag, and set the
+// parent, position, rotation and scale. All instant; a target that resolves
+// to no object completes without effect.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/action.hpp"
+#include "variables/targets.hpp"
+#include "platform/reflection/enum_table.hpp"
+#include "platform/reflection/fields.hpp"
+#include "platform/base/math.hpp"
+
+namespace Loomwork::Core {
+
+// A step that changes the one object `target` resolves to for the invoker.
+class ActionObjectBase : public IAction {
+public:
+    TargetGameObject target{TargetGameObject::Target::GameObject};
+
+    using IAction::InstantExecute;
+    bool InstantExecute(Ref<SceneObject> invoker, ActionSpan actions, int index) final;
+
+    static void Fields(Platform::FieldList<ActionObjectBase>& f);
+
+protected:
+    virtual void Apply(SceneObject& object) = 0;
+};
+
+class ActionSetActive final : public ActionObjectBase {
+public:
+    bool active = true;
+
+    static void Fields(Platform::FieldList<ActionSetActive>& f) { f("active", &ActionSetActive::active); }
+
+protected:
+    void Apply(SceneObject& object) override { object.SetActive(active); }
+};
+
+// Inverts the object's own active flag (not whether it is active in the hierarchy).
+class ActionToggleActive final : public ActionObjectBase {
+protected:
+    void Apply(SceneObject& object) override { object.SetActive(!object.activeSelf()); }
+};
+
+// Destroys the object at the end of the frame, as every destroy is.
+class ActionDestroy final : public ActionObjectBase {
+protected:
+    void Apply(SceneObject& object) override;
+};
+
+class ActionChangeTag final : public ActionObjectBase {
+public:
+    std::string newTag;
+
+    static void Fields(Platform::FieldList<ActionChangeTag>& f) { f("newTag", &ActionChangeTag::newTag); }
+
+protected:
+    void Apply(SceneObject& object) override { object.tag = newTag; }
+};
+
+// Sets, in this order and each only when asked, the object's parent, its
+// position, its rotation and its scale.
+class ActionTransform final : public IAction {
+public:
+    enum class PARENT : std::int32_t { DontChange = 0, ChangeParent = 1, ClearParent = 2 };
+    enum class RELATIVE : std::int32_t { Local = 0, Global = 1 };
+
+    TargetGameObject target{TargetGameObject::Target::Player};
+
+    // Both keep the object's world pose; a new parent that resolves to no
+    // object, or that lies under the object itself, leaves the parent as it is.
+    PARENT changeParent = PARENT::DontChange;
+    TargetGameObject newParent{TargetGameObject::Target::GameObject};
+
+    // `position` is resolved in world space and set as the world or the local position.
+    bool changePosition = false;
+    RELATIVE positionRelativity = RELATIVE::Global;
+    TargetPosition position{TargetPosition::Target::Position};
+
+    bool changeRotation = false;
+    RELATIVE rotationRelativity = RELATIVE::Global;
+    Platform::Vec3 rotation;  // Euler degrees
+
+    bool changeScale = false;
+    Platform::Vec3 scale = Platform::Vec3::one;  // always the local scale
+
+    using IAction::InstantExecute;
+    bool InstantExecute(Ref<SceneObject> invoker, ActionSpan actions, int index) override;
+
+    static void Fields(Platform::FieldList<ActionTransform>& f);
+};
+LOOMWORK_ENUM(ActionTransform::PARENT, DontChange, ChangeParent, ClearParent)
+LOOMWORK_ENUM(ActionTransform::RELATIVE, Local, Global)
+
+}  // namespace Loomwork::Core

@@ -1,0 +1,197 @@
+#include "catalogue/persistence/save_actions.hpp"
+
+#include "characters/player_character_statics.hpp"
+#include "persistence/save_load_manager.hpp"
+#include "platform/diagnostics/log.hpp"
+#include "platform/scene/register.hpp"
+
+namespace Loomwork::Core {
+
+using Platform::Log;
+using Platform::SceneManager;
+
+namespace {
+
+// The scene a step names, if it is a registered one; otherwise logged.
+std::optional<std::string> RegisteredScene(const Variables::StringProperty& property, Ref<SceneObject> target,
+                                           const Platform::Object* step) {
+    const Variables::Text text = property.GetValue(target);
+    const std::string name = text ? *text : std::string();
+    if (SceneManager::IsRegistered(name)) return name;
+    Log::Error(step->GetTypeName() + ": no scene named \"" + name + "\" is registered", step);
+    return std::nullopt;
+}
+
+}  // namespace
+
+int ActionProfileBase::ChosenProfile(const SaveLoadManager& manager) const {
+    return useCurrentProfile ? manager.GetCurrentProfile() : selectProfile;
+}
+
+void ActionProfileBase::Fields(Platform::FieldList<ActionProfileBase>& f) {
+    f("useCurrentProfile", &ActionProfileBase::useCurrentProfile);
+    f("selectProfile", &ActionProfileBase::selectProfile);
+}
+
+Routine ActionSaveGame::Execute(Ref<SceneObject>, ActionSpan, int) {
+    if (SaveLoadManager* manager = SaveLoadManager::Instance())
+        manager->Save(ChosenProfile(*manager));
+    co_yield {};
+    co_yield 0;
+}
+
+Routine ActionLoadGame::Execute(Ref<SceneObject>, ActionSpan, int) {
+    SaveLoadManager* manager = SaveLoadManager::Instance();
+    if (!manager) {
+        co_yield 0;
+        co_return;
+    }
+    complete = false;
+    // The step may go with its scene while the load replaces it.
+    manager->Load(ChosenProfile(*manager),
+                  [self = Ref<ActionLoadGame>(this)] {
+                      if (self) self->complete = true;
+                  });
+    while (!complete) co_yield {};
+    co_yield 0;
+}
+
+Routine ActionLoadLastGame::Execute(Ref<SceneObject>, ActionSpan, int) {
+    SaveLoadManager* manager = SaveLoadManager::Instance();
+    if (!manager || !manager->savesData().LastSave()) {
+        co_yield 0;
+        co_return;
+    }
+    complete = false;
+    manager->LoadLast([self = Ref<ActionLoadLastGame>(this)] {
+        if (self) self->complete = true;
+    });
+    while (!complete) co_yield {};
+    co_yield 0;
+}
+
+bool ActionDeleteProfile::InstantExecute(Ref<SceneObject>, ActionSpan, int) {
+    if (SaveLoadManager* manager = SaveLoadManager::Instance()) manager->DeleteProfile(profile);
+    return true;
+}
+
+void ActionDeleteProfile::Fields(Platform::FieldList<ActionDeleteProfile>& f) {
+    f("profile", &ActionDeleteProfile::profile);
+}
+
+bool ActionCurrentProfile::InstantExecute(Ref<SceneObject>, ActionSpan, int) {
+    if (SaveLoadManager* manager = SaveLoadManager::Instance()) manager->SetCurrentProfile(profile);
+    return true;
+}
+
+void ActionCurrentProfile::Fields(Platform::FieldList<ActionCurrentProfile>& f) {
+    f("profile", &ActionCurrentProfile::profile);
+}
+
+Routine ActionLoadScene::Execute(Ref<SceneObject> target, ActionSpan, int) {
+    const std::optional<std::string> name = RegisteredScene(sceneName, target, this);
+    if (!name) {
+        co_yield 0;
+        co_return;
+    }
+    if (async) {
+        // Polled rather than awaited through WaitUntil: g++ 12 destroys a
+        // co_yield's temporaries twice when a suspended frame is destroyed.
+        if (std::shared_ptr<Platform::AsyncOperation> operation = SceneManager::LoadSceneAsync(*name, mode))
+            while (!operation->isDone) co_yield {};
+    } else {
+        SceneManager::LoadScene(*name, mode);
+        co_yield {};
+    }
+    co_yield 0;
+}
+
+void ActionLoadScene::Fields(Platform::FieldList<ActionLoadScene>& f) {
+    f("sceneName", &ActionLoadScene::sceneName);
+    f("mode", &ActionLoadScene::mode);
+    f("async", &ActionLoadScene::async);
+}
+
+bool ActionLoadScenePlayer::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
+    const std::optional<std::string> name = RegisteredScene(sceneName, target, this);
+    if (!name) return true;
+    Characters::PlayerCharacterStatics::ON_LOAD_SCENE_DATA =
+        std::make_shared<Characters::OnLoadSceneData>(playerPosition, playerRotation);
+    SceneManager::LoadScene(*name, Platform::LoadSceneMode::Single);
+    return true;
+}
+
+void ActionLoadScenePlayer::Fields(Platform::FieldList<ActionLoadScenePlayer>& f) {
+    f("sceneName", &ActionLoadScenePlayer::sceneName);
+    f("playerPosition", &ActionLoadScenePlayer::playerPosition);
+    f("playerRotation", &ActionLoadScenePlayer::playerRotation);
+}
+
+Routine ActionUnloadSceneAsync::Execute(Ref<SceneObject> target, ActionSpan, int) {
+    const std::optional<std::string> name = RegisteredScene(sceneName, target, this);
+    if (!name) {
+        co_yield 0;
+        co_return;
+    }
+    std::shared_ptr<Platform::AsyncOperation> operation = SceneManager::UnloadSceneAsync(*name);
+    if (!operation) {
+        Log::Error("ActionUnloadSceneAsync: scene \"" + *name + "\" is not loaded", this);
+        co_yield 0;
+        co_return;
+    }
+    while (!operation->isDone) co_yield {};
+    co_yield 0;
+}
+
+void ActionUnloadSceneAsync::Fields(Platform::FieldList<ActionUnloadSceneAsync>& f) {
+    f("sceneName", &ActionUnloadSceneAsync::sceneName);
+}
+
+bool ConditionHasSaveGame::Check(Ref<SceneObject> target) {
+    SaveLoadManager* manager = SaveLoadManager::Instance();
+    return manager && manager->GetProfileInfo(profile.GetInt(target)).has_value();
+}
+
+void ConditionHasSaveGame::Fields(Platform::FieldList<ConditionHasSaveGame>& f) {
+    f("profile", &ConditionHasSaveGame::profile);
+}
+
+void IgniterOnSave::Start() {
+    if (SaveLoadManager* manager = SaveLoadManager::Instance())
+        listener = manager->onSave.AddListener([this](int) { ExecuteTrigger(Ref<SceneObject>(&sceneObject())); }, this);
+}
+
+void IgniterOnSave::OnDestroy() {
+    if (isExitingApplication) return;
+    if (SaveLoadManager* manager = SaveLoadManager::instance.get()) manager->onSave.RemoveListener(listener);
+}
+
+void IgniterOnLoad::Start() {
+    if (SaveLoadManager* manager = SaveLoadManager::Instance())
+        listener = manager->onLoad.AddListener([this](int) { StartCoroutine(FireNextFrame()); }, this);
+}
+
+void IgniterOnLoad::OnDestroy() {
+    if (isExitingApplication) return;
+    if (SaveLoadManager* manager = SaveLoadManager::instance.get()) manager->onLoad.RemoveListener(listener);
+}
+
+Routine IgniterOnLoad::FireNextFrame() {
+    co_yield {};
+    ExecuteTrigger(Ref<SceneObject>(&sceneObject()));
+}
+
+LOOMWORK_ABSTRACT(ActionProfileBase, IAction);
+LOOMWORK_COMPONENT(ActionSaveGame, ActionProfileBase);
+LOOMWORK_COMPONENT(ActionLoadGame, ActionProfileBase);
+LOOMWORK_COMPONENT(ActionLoadLastGame, IAction);
+LOOMWORK_COMPONENT(ActionDeleteProfile, IAction);
+LOOMWORK_COMPONENT(ActionCurrentProfile, IAction);
+LOOMWORK_COMPONENT(ActionLoadScene, IAction);
+LOOMWORK_COMPONENT(ActionLoadScenePlayer, IAction);
+LOOMWORK_COMPONENT(ActionUnloadSceneAsync, IAction);
+LOOMWORK_COMPONENT(ConditionHasSaveGame, ICondition);
+LOOMWORK_COMPONENT(IgniterOnSave, Igniter);
+LOOMWORK_COMPONENT(IgniterOnLoad, Igniter);
+
+}  // namespace Loomwork::Core

@@ -1,0 +1,73 @@
+#include "catalogue/variables/assign_actions.hpp"
+
+#include "platform/scene/register.hpp"
+#include "variables/peers.hpp"
+
+namespace Loomwork::Variables {
+
+bool IActionVariablesAssign::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
+    ExecuteAssignement(target);
+    return true;
+}
+
+void IActionVariablesAssign::Fields(Platform::FieldList<IActionVariablesAssign>& f) {
+    f("valueFrom", &IActionVariablesAssign::valueFrom);
+    f("global", &IActionVariablesAssign::global);
+    f("local", &IActionVariablesAssign::local);
+    f("list", &IActionVariablesAssign::list);
+}
+
+// ---- the kinds ----
+
+bool AssignBool::Default() { return true; }
+ColorRGBA AssignColor::Default() { return ColorRGBA::white; }
+float AssignNumber::Default() { return 1; }
+SpriteRef AssignSprite::Default() { return SpriteRef(); }
+TextureRef AssignTexture2D::Default() { return TextureRef(); }
+Text AssignString::Default() { return MakeText(""); }
+ObjectRef AssignGameObject::Default() { return ObjectRef(); }
+Vec2 AssignVector2::Default() { return Vec2::zero; }
+Vec3 AssignVector3::Default() { return Vec3::zero; }
+
+AnyValue AssignString::FromObject(SceneObject& object) { return AnyValue(object.name); }
+AnyValue AssignGameObject::FromObject(SceneObject& object) { return AnyValue(&object); }
+AnyValue AssignVector2::FromObject(SceneObject& object) {
+    const Vec3 p = object.transform().position();
+    return AnyValue(Vec2{p.x, p.z});
+}
+AnyValue AssignVector3::FromObject(SceneObject& object) { return AnyValue(object.transform().position()); }
+
+template <class Kind>
+void ActionVariablesAssignOf<Kind>::ExecuteAssignement(const Ref<SceneObject>& target) {
+    if constexpr (!Kind::USES_SOURCE) {
+        variable.Set(AnyValue(value), target);
+    } else {
+        // An object taken from the player or the invoker is written without an invoker.
+        const Ref<SceneObject> writeFor = std::is_same_v<Kind, AssignGameObject> ? Ref<SceneObject>() : target;
+        switch (valueFrom) {
+            case ValueFrom::Player:
+                if (SceneObject* player = Peers::PlayerObject()) variable.Set(Kind::FromObject(*player), writeFor);
+                break;
+            case ValueFrom::Invoker:
+                if (SceneObject* invoker = target.get()) variable.Set(Kind::FromObject(*invoker), writeFor);
+                break;
+            case ValueFrom::Constant: variable.Set(AnyValue(value), target); break;
+            case ValueFrom::GlobalVariable: variable.Set(global.Get(target), target); break;
+            case ValueFrom::LocalVariable: variable.Set(local.Get(target), target); break;
+            case ValueFrom::ListVariable: variable.Set(list.Get(target), target); break;
+        }
+    }
+}
+
+LOOMWORK_ABSTRACT(IActionVariablesAssign, Core::IAction);
+LOOMWORK_COMPONENT(ActionVariablesAssignBool, IActionVariablesAssign);
+LOOMWORK_COMPONENT(ActionVariablesAssignColor, IActionVariablesAssign);
+LOOMWORK_COMPONENT(ActionVariablesAssignNumber, IActionVariablesAssign);
+LOOMWORK_COMPONENT(ActionVariablesAssignSprite, IActionVariablesAssign);
+LOOMWORK_COMPONENT(ActionVariablesAssignTexture2D, IActionVariablesAssign);
+LOOMWORK_COMPONENT(ActionVariablesAssignString, IActionVariablesAssign);
+LOOMWORK_COMPONENT(ActionVariablesAssignGameObject, IActionVariablesAssign);
+LOOMWORK_COMPONENT(ActionVariablesAssignVector2, IActionVariablesAssign);
+LOOMWORK_COMPONENT(ActionVariablesAssignVector3, IActionVariablesAssign);
+
+}  // namespace Loomwork::Variables

@@ -1,0 +1,19 @@
+#include "catalogue/variables/igniter_variable.hpp"
+
+#include "platform/scene/register.hpp"
+
+namespace Loomwork::Variables {
+
+void IgniterVariable::Start() {
+    const Ref<SceneObject> self(&sceneObject());
+    subscription.Stop();
+    subscription.Listen(variable, self, [this] { ExecuteTrigger(Ref<SceneObject>(&sceneObject())); }, this);
+}
+
+void IgniterVariable::OnDestroy() { subscription.Stop(); }
+
+void IgniterVariable::Fields(Platform::FieldList<IgniterVariable>& f) { f("variable", &IgniterVariable::variable); }
+
+LOOMWORK_COMPONENT(IgniterVariable, Core::Igniter);
+
+}  // namespace Loomwork::Variables

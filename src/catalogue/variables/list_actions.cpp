@@ -1,0 +1,172 @@
+#include "catalogue/variables/list_actions.hpp"
+
+#include "platform/scene/register.hpp"
+
+namespace Loomwork::Variables {
+
+namespace {
+SceneObject* ObjectIn(const AnyValue& value) {
+    return value.kind() == AnyValue::Kind::Object ? value.TryGet<ObjectRef>()->get() : nullptr;
+}
+}  // namespace
+
+bool ActionListVariableAdd::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
+    ListVariables* list = listVariables.GetListVariables(target);
+    if (!list) return true;
+    if (SceneObject* object = item.GetGameObject(target))
+        list->Push(AnyValue(object), listVariables.select, listVariables.index);
+    return true;
+}
+
+void ActionListVariableAdd::Fields(Platform::FieldList<ActionListVariableAdd>& f) {
+    f("listVariables", &ActionListVariableAdd::listVariables);
+    f("item", &ActionListVariableAdd::item);
+}
+
+bool ActionListVariableClear::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
+    ListVariables* list = listVariables.GetListVariables(target);
+    if (!list) return true;
+    for (std::int32_t i = list->Count() - 1; i >= 0; --i) {
+        if (clear == ClearType::ClearAll) {
+            list->Remove(i);
+            continue;
+        }
+        const Variable* element = list->Get(i);
+        // A destroyed object reads as absent.
+        if (!element || element->Get().IsAbsent()) list->Remove(i);
+    }
+    return true;
+}
+
+void ActionListVariableClear::Fields(Platform::FieldList<ActionListVariableClear>& f) {
+    f("clear", &ActionListVariableClear::clear);
+    f("listVariables", &ActionListVariableClear::listVariables);
+}
+
+bool ActionListVariableIterator::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
+    ListVariables* list = listVariables.GetListVariables(target);
+    if (!list) return true;
+    switch (operation) {
+        case Operation::VariableToIterator: list->SetInterator(pointer.GetInt(target)); break;
+        case Operation::IteratorToVariable: variable.Set(list->iterator(), target); break;
+        case Operation::IteratorToNext: list->NextIterator(); break;
+        case Operation::IteratorToPrevious: list->PrevIterator(); break;
+    }
+    return true;
+}
+
+void ActionListVariableIterator::Fields(Platform::FieldList<ActionListVariableIterator>& f) {
+    f("operation", &ActionListVariableIterator::operation);
+    f("listVariables", &ActionListVariableIterator::listVariables);
+    f("variable", &ActionListVariableIterator::variable);
+    f("pointer", &ActionListVariableIterator::pointer);
+}
+
+Routine ActionListVariableLoop::Execute(Ref<SceneObject> target, ActionSpan, int) {
+    // A stop of an earlier run must not end this one before it starts.
+    forceStop = false;
+    const Ref<ListVariables> list(listVariables.GetListVariables(target));
+    if (!list) {
+        co_yield 0;
+        co_return;
+    }
+    Ref<Core::Actions> bodyActions;
+    Ref<Core::Conditions> bodyConditions;
+    switch (source) {
+        case Source::Actions: bodyActions = actions; break;
+        case Source::Conditions: bodyConditions = conditions; break;
+        case Source::VariableWithActions:
+        case Source::VariableWithConditions:
+            if (SceneObject* holder = ObjectIn(variable.Get(target))) {
+                if (source == Source::VariableWithActions)
+                    bodyActions = Ref<Core::Actions>(holder->GetComponent<Core::Actions>());
+                else
+                    bodyConditions = Ref<Core::Conditions>(holder->GetComponent<Core::Conditions>());
+            }
+            break;
+    }
+    for (std::int32_t i = 0; list && i < list->Count() && !forceStop; ++i) {
+        const Variable* element = list->Get(i);
+        const ObjectRef object(element ? ObjectIn(element->Get()) : nullptr);
+        if (!object) continue;
+        if (bodyActions) {
+            const Ref<Core::IActionsList> run = bodyActions->actionsList;
+            if (!run) continue;
+            executionComplete = false;
+            run->Execute(object, Core::RunCallback::Of<&ActionListVariableLoop::OnBodyFinished>(*this),
+                         Core::Parameters());
+            while (!executionComplete) {
+                if (!bodyActions || !run) break;
+                if (forceStop) {
+                    run->Stop();
+                    break;
+                }
+                co_yield {};
+            }
+        } else if (bodyConditions) {
+            bodyConditions->Interact(object, Core::Parameters());
+        }
+    }
+    co_yield 0;
+}
+
+void ActionListVariableLoop::Stop() {
+    IAction::Stop();
+    forceStop = true;
+}
+
+void ActionListVariableLoop::Fields(Platform::FieldList<ActionListVariableLoop>& f) {
+    f("listVariables", &ActionListVariableLoop::listVariables);
+    f("source", &ActionListVariableLoop::source);
+    f("actions", &ActionListVariableLoop::actions);
+    f("conditions", &ActionListVariableLoop::conditions);
+    f("variable", &ActionListVariableLoop::variable);
+}
+
+bool ActionListVariableRemove::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
+    ListVariables* list = listVariables.GetListVariables(target);
+    if (list && list->Count() > 0) list->Remove(listVariables.select, listVariables.index);
+    return true;
+}
+
+void ActionListVariableRemove::Fields(Platform::FieldList<ActionListVariableRemove>& f) {
+    f("listVariables", &ActionListVariableRemove::listVariables);
+}
+
+bool ActionListVariableSelect::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
+    ListVariables* list = fromListVariables.GetListVariables(target);
+    if (!list || list->Count() == 0) return true;
+    SceneObject* from = to.GetGameObject(target);
+    if (!from) return true;
+    const Vec3 origin = from->transform().position();
+    SceneObject* chosen = nullptr;
+    float best = 0;
+    for (const auto& element : *list->variables) {
+        SceneObject* object = ObjectIn(element->Get());
+        if (!object) continue;
+        const float distance = Vec3::Distance(origin, object->transform().position());
+        const bool better = select == Select::Nearest ? distance < best : distance > best;
+        if (!chosen || better) {
+            chosen = object;
+            best = distance;
+        }
+    }
+    if (chosen) assignToVariable.Set(AnyValue(chosen), Ref<SceneObject>());
+    return true;
+}
+
+void ActionListVariableSelect::Fields(Platform::FieldList<ActionListVariableSelect>& f) {
+    f("fromListVariables", &ActionListVariableSelect::fromListVariables);
+    f("select", &ActionListVariableSelect::select);
+    f("to", &ActionListVariableSelect::to);
+    f("assignToVariable", &ActionListVariableSelect::assignToVariable);
+}
+
+LOOMWORK_COMPONENT(ActionListVariableAdd, Core::IAction);
+LOOMWORK_COMPONENT(ActionListVariableClear, Core::IAction);
+LOOMWORK_COMPONENT(ActionListVariableIterator, Core::IAction);
+LOOMWORK_COMPONENT(ActionListVariableLoop, Core::IAction);
+LOOMWORK_COMPONENT(ActionListVariableRemove, Core::IAction);
+LOOMWORK_COMPONENT(ActionListVariableSelect, Core::IAction);
+
+}  // namespace Loomwork::Variables

@@ -1,0 +1,128 @@
+// Steps on list variables. Each resolves its list with its list reference for
+// the invoker; without a list it does nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "core/action.hpp"
+#include "core/actions.hpp"
+#include "core/conditions.hpp"
+#include "variables/targets.hpp"
+#include "platform/reflection/enum_table.hpp"
+#include "variables/helper_variables.hpp"
+#include "variables/properties.hpp"
+
+namespace Loomwork::Variables {
+
+using Core::ActionSpan;
+using Platform::Routine;
+
+// Inserts the object `item` gives at the reference's position.
+class ActionListVariableAdd final : public Core::IAction {
+public:
+    HelperGetListVariable listVariables;
+    Core::TargetGameObject item{Core::TargetGameObject::Target::GameObject};
+
+    using IAction::InstantExecute;
+    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+
+    static void Fields(Platform::FieldList<ActionListVariableAdd>& f);
+};
+
+// Removes every element from the last to the first, or (ClearEmpty) only
+// those that are missing, absent or refer to a destroyed object; ClearEmpty
+// reads each element and so leaves the iterator on the last one read.
+class ActionListVariableClear final : public Core::IAction {
+public:
+    enum class ClearType : std::int32_t { ClearAll = 0, ClearEmpty = 1 };
+
+    ClearType clear = ClearType::ClearAll;
+    HelperListVariable listVariables;
+
+    using IAction::InstantExecute;
+    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+
+    static void Fields(Platform::FieldList<ActionListVariableClear>& f);
+};
+LOOMWORK_ENUM(ActionListVariableClear::ClearType, ClearAll, ClearEmpty)
+
+class ActionListVariableIterator final : public Core::IAction {
+public:
+    enum class Operation : std::int32_t {
+        VariableToIterator = 0,
+        IteratorToVariable = 1,
+        IteratorToNext = 2,
+        IteratorToPrevious = 3,
+    };
+
+    Operation operation = Operation::VariableToIterator;
+    HelperListVariable listVariables;
+    VariableProperty variable;
+    NumberProperty pointer{0.0f};
+
+    using IAction::InstantExecute;
+    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+
+    static void Fields(Platform::FieldList<ActionListVariableIterator>& f);
+};
+LOOMWORK_ENUM(ActionListVariableIterator::Operation, VariableToIterator, IteratorToVariable, IteratorToNext,
+              IteratorToPrevious)
+
+// Runs an action list or a conditions check once for every live object of a
+// list, as a multi-frame step: each object's run is waited for before the next.
+class ActionListVariableLoop final : public Core::IAction {
+public:
+    enum class Source : std::int32_t { Actions = 0, Conditions = 1, VariableWithActions = 2, VariableWithConditions = 3 };
+
+    HelperListVariable listVariables;
+    Source source = Source::Actions;
+    Ref<Core::Actions> actions;
+    Ref<Core::Conditions> conditions;
+    // For the Variable sources: an object whose Actions (or Conditions) component is the body.
+    VariableProperty variable{VariableProperty::GetVarType::LocalVariable};
+
+    using IAction::Execute;
+    Routine Execute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    // Ends the loop after the running body, which is stopped.
+    void Stop() override;
+
+    static void Fields(Platform::FieldList<ActionListVariableLoop>& f);
+
+private:
+    void OnBodyFinished() { executionComplete = true; }
+
+    bool executionComplete = false;
+    bool forceStop = false;
+};
+LOOMWORK_ENUM(ActionListVariableLoop::Source, Actions, Conditions, VariableWithActions, VariableWithConditions)
+
+// Removes the element at the reference's position, when the list has any.
+class ActionListVariableRemove final : public Core::IAction {
+public:
+    HelperGetListVariable listVariables;
+
+    using IAction::InstantExecute;
+    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+
+    static void Fields(Platform::FieldList<ActionListVariableRemove>& f);
+};
+
+// Writes the live object of the list nearest to (or farthest from) `to`'s
+// object into `assignToVariable`, without invoker; ties keep the earlier element.
+class ActionListVariableSelect final : public Core::IAction {
+public:
+    enum class Select : std::int32_t { Nearest = 0, Farthest = 1 };
+
+    HelperListVariable fromListVariables;
+    Select select = Select::Nearest;
+    Core::TargetGameObject to{Core::TargetGameObject::Target::Invoker};
+    VariableProperty assignToVariable;
+
+    using IAction::InstantExecute;
+    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+
+    static void Fields(Platform::FieldList<ActionListVariableSelect>& f);
+};
+LOOMWORK_ENUM(ActionListVariableSelect::Select, Nearest, Farthest)
+
+}  // namespace Loomwork::Variables

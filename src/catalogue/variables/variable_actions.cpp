@@ -1,0 +1,120 @@
+#include "catalogue/variables/variable_actions.hpp"
+
+#include "platform/base/culture.hpp"
+#include "platform/diagnostics/log.hpp"
+#include "platform/base/numeric.hpp"
+#include "platform/base/random.hpp"
+#include "platform/scene/register.hpp"
+#include "platform/scene/runtime.hpp"
+#include "stats/expression.hpp"
+#include "variables/variables_manager.hpp"
+
+namespace Loomwork::Variables {
+
+namespace {
+
+// The variable's number: absent counts as 0, anything else but a number is an error.
+float NumberOf(const VariableProperty& variable, const Ref<SceneObject>& target) {
+    const AnyValue value = variable.Get(target);
+    if (value.IsAbsent()) return 0;
+    if (value.IsNumber()) return value.NumberAsFloat();
+    throw InvalidTypeError("variable \"" + variable.ToString() + "\": expected a number, got " + value.Describe());
+}
+
+}  // namespace
+
+// ---- arithmetic ----
+
+bool ActionVariableOperationBase::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
+    variable.Set(Operate(NumberOf(variable, target), value), target);
+    return true;
+}
+
+void ActionVariableOperationBase::Fields(Platform::FieldList<ActionVariableOperationBase>& f) {
+    f("variable", &ActionVariableOperationBase::variable);
+    f("value", &ActionVariableOperationBase::value);
+}
+
+// ---- toggle ----
+
+bool ActionVariablesToggleBool::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
+    const AnyValue current = variable.Get(target);
+    const bool* flag = current.TryGet<bool>();
+    if (!flag)
+        throw InvalidTypeError("variable \"" + variable.ToString() + "\": expected a bool, got " + current.Describe());
+    variable.Set(!*flag, target);
+    return true;
+}
+
+void ActionVariablesToggleBool::Fields(Platform::FieldList<ActionVariablesToggleBool>& f) {
+    f("variable", &ActionVariablesToggleBool::variable);
+}
+
+// ---- math ----
+
+bool ActionVariableMath::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
+    const float r = NumberOf(result, target);
+    const float a = NumberOf(variable1, target);
+    const float b = NumberOf(variable2, target);
+    const std::string text = Platform::Culture::Invariant().Format(expression, r, a, b);
+    result.Set(Core::ExpressionEvaluator::Evaluate(text), target);
+    return true;
+}
+
+void ActionVariableMath::Fields(Platform::FieldList<ActionVariableMath>& f) {
+    f("expression", &ActionVariableMath::expression);
+    f("result", &ActionVariableMath::result);
+    f("variable1", &ActionVariableMath::variable1);
+    f("variable2", &ActionVariableMath::variable2);
+}
+
+// ---- random ----
+
+bool ActionVariableRandom::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
+    Platform::Random& random = Platform::Runtime::Require().random();
+    if (step == Step::Integer) {
+        const int low = Platform::ToFloatSaturatingInt(minValue);
+        const int high = Platform::ToFloatSaturatingInt(maxValue);
+        variable.Set(static_cast<float>(random.Range(low, high)), target);
+    } else {
+        variable.Set(random.Range(minValue, maxValue), target);
+    }
+    return true;
+}
+
+void ActionVariableRandom::Fields(Platform::FieldList<ActionVariableRandom>& f) {
+    f("minValue", &ActionVariableRandom::minValue);
+    f("maxValue", &ActionVariableRandom::maxValue);
+    f("step", &ActionVariableRandom::step);
+    f("variable", &ActionVariableRandom::variable);
+}
+
+// ---- debug and reset ----
+
+bool ActionVariableDebug::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
+    Platform::Log::Info(
+        Platform::Culture::Invariant().Format(LOG_FMT, variable.ToString(), variable.ToStringValue(target)), this);
+    return true;
+}
+
+void ActionVariableDebug::Fields(Platform::FieldList<ActionVariableDebug>& f) {
+    f("variable", &ActionVariableDebug::variable);
+}
+
+bool ActionVariablesReset::InstantExecute(Ref<SceneObject>, ActionSpan, int) {
+    VariablesManager::Reset();
+    return true;
+}
+
+LOOMWORK_ABSTRACT(ActionVariableOperationBase, Core::IAction);
+LOOMWORK_COMPONENT(ActionVariableAdd, ActionVariableOperationBase);
+LOOMWORK_COMPONENT(ActionVariableSubtract, ActionVariableOperationBase);
+LOOMWORK_COMPONENT(ActionVariableMultiply, ActionVariableOperationBase);
+LOOMWORK_COMPONENT(ActionVariableDivide, ActionVariableOperationBase);
+LOOMWORK_COMPONENT(ActionVariablesToggleBool, Core::IAction);
+LOOMWORK_COMPONENT(ActionVariableMath, Core::IAction);
+LOOMWORK_COMPONENT(ActionVariableRandom, Core::IAction);
+LOOMWORK_COMPONENT(ActionVariableDebug, Core::IAction);
+LOOMWORK_COMPONENT(ActionVariablesReset, Core::IAction);
+
+}  // namespace Loomwork::Variables

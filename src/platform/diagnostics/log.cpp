@@ -1,0 +1,53 @@
+#include "platform/diagnostics/log.hpp"
+
+#include <iostream>
+#include <sstream>
+
+#include "platform/scene/runtime.hpp"
+
+namespace Loomwork::Platform {
+
+std::string FormatLogLine(const LogEntry& entry) {
+    switch (entry.level) {
+        case LogLevel::Warning: return "warning: " + entry.message;
+        case LogLevel::Error: return "error: " + entry.message;
+        case LogLevel::Info: break;
+    }
+    return entry.message;
+}
+
+void StreamLogSink::Write(const LogEntry& entry) { out << FormatLogLine(entry) << '\n' << std::flush; }
+
+std::string CaptureLogSink::Text() const {
+    std::string out;
+    for (const LogEntry& e : entries) out += FormatLogLine(e) + "\n";
+    return out;
+}
+
+std::vector<std::string> CaptureLogSink::Lines() const {
+    std::vector<std::string> out;
+    for (const LogEntry& e : entries) out.push_back(FormatLogLine(e));
+    return out;
+}
+
+void Log::Info(std::string_view message, const Object* context) { Write(LogLevel::Info, message, context); }
+void Log::Warning(std::string_view message, const Object* context) { Write(LogLevel::Warning, message, context); }
+void Log::Error(std::string_view message, const Object* context) { Write(LogLevel::Error, message, context); }
+
+void Log::Write(LogLevel level, std::string_view message, const Object* context) {
+    LogEntry entry;
+    entry.level = level;
+    entry.message = std::string(message);
+    entry.context = Ref<Object>(const_cast<Object*>(context));
+    if (const auto* c = dynamic_cast<const Component*>(context); c && c->IsAwake() && &c->sceneObject())
+        entry.contextName = c->sceneObject().name;
+    else if (context)
+        entry.contextName = context->name;
+    if (Runtime* rt = Runtime::Current()) {
+        rt->WriteLog(entry);
+    } else {
+        std::cerr << FormatLogLine(entry) << '\n';
+    }
+}
+
+}  // namespace Loomwork::Platform

@@ -1,0 +1,540 @@
+// How authored field values are read from and written to JSON. One codec per
+// value kind; the registration macros combine them from each class's field list.
+//
+// A codec reads a tree (Json) or a parsed tape (JsonView, for saved records)
+// through one Load body templated on the value type where it can; codecs
+// that read trees only are handed the tape value as a tree. It writes a tree
+// (Save) and, where it has a Write, compact text straight into a JsonWriter;
+// codecs without one are written through their tree. Both writes give the
+// same text.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/reflection/enum_table.hpp"
+#include "platform/base/json_text.hpp"
+#include "platform/base/math.hpp"
+#include "platform/reflection/type_info.hpp"
+
+namespace Loomwork::Platform {
+
+// A rejected scene or resource file: "scene.json: objects[0].name: expected a string, got 3".
+class SceneFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What a reference field wants: the type name for messages, how to turn the
+// object an id names into the wanted kind (a component-typed field given an
+// object takes that object's first component of the type), and where to store it.
+struct RefRequest {
+    std::string typeName;
+    bool componentType = false;  // inline components allowed
+    std::function<Object*(Object*)> adapt;
+    std::function<void(Object*)> assign;
+    // Optional: the message when the id names something `adapt` refuses.
+    std::function<std::string(const std::string& id, const Object& found)> mismatch;
+};
+
+// State of one load: the file, the JSON path (for messages) and, supplied by
+// the loader, reference and asset resolution.
+class LoadContext {
+public:
+    explicit LoadContext(std::string file) : file(std::move(file)) {}
+    virtual ~LoadContext() = default;
+
+    const std::string& File() const { return file; }
+    std::string PathText() const;
+    // The JSON path as written: ".objects[0].name" (PathText drops the lead dot).
+    const std::string& Path() const { return path; }
+    void SetPath(std::string p) { path = std::move(p); }
+
+    // Extends the path for its lifetime. The path is one string, cut back to
+    // its previous length at the end of the scope, so reading a member costs
+    // no allocation once the string has grown.
+    class Scope {
+    public:
+        // Appends `lead`, `text` and `tail` to the path.
+        Scope(LoadContext& ctx, char lead, std::string_view text, std::string_view tail)
+            : ctx(ctx), length(ctx.path.size()) {
+            ctx.path += lead;
+            ctx.path += text;
+            ctx.path += tail;
+        }
+        ~Scope() { ctx.path.resize(length); }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        LoadContext& ctx;
+        size_t length;
+    };
+    Scope Member(std::string_view name) { return Scope(*this, '.', name, {}); }
+    Scope Index(size_t i);
+
+    [[noreturn]] void Fail(const std::string& what) const;
+    [[noreturn]] void Expected(std::string_view what, const Json& got) const;
+    [[noreturn]] void Expected(std::string_view what, const JsonView& got) const { Expected(what, got.ToJson()); }
+    static std::string Describe(const Json& value);
+
+    // Saved records written by another version of the game may hold members
+    // this one does not know (a field since removed): reading them skips
+    // such members. Scene files and other authored data reject them.
+    bool skipUnknownMembers = false;
+    // A member the reader does not know: skipped when unknown members are,
+    // otherwise the error `what`.
+    void UnknownMember(const std::string& what) const {
+        if (!skipUnknownMembers) Fail(what);
+    }
+
+    // Resolves {"ref": id}, {"template": id}, {"instance": n}, an inline
+    // component or null into the request. Loaders override; the default rejects.
+    virtual void Reference(const Json& value, const RefRequest& request);
+    // Resolves {"asset": "path"} to a loaded resource object.
+    virtual Object* Asset(const Json& value);
+
+private:
+    std::string file;
+    std::string path;
+};
+
+// State of one dump: how references are written, and in which form. Scene
+// files write vectors and colours as arrays; saved records (recordForm) as
+// objects {"x", "y", "z"} and {"r", "g", "b", "a"}. Loading accepts both.
+class SaveContext {
+public:
+    virtual ~SaveContext() = default;
+    virtual OrderedJson Reference(const Object* target);
+    bool recordForm = false;
+};
+
+template <class T, class = void>
+struct FieldCodec {
+    static_assert(sizeof(T) == 0, "no field codec for this type");
+};
+
+// Reads a tree or a tape value; a codec that reads trees only gets the tape
+// value's tree.
+template <class T, class J>
+void LoadValue(T& out, const J& value, LoadContext& ctx) {
+    if constexpr (std::is_same_v<J, Json> || requires { FieldCodec<T>::Load(out, value, ctx); })
+        FieldCodec<T>::Load(out, value, ctx);
+    else
+        FieldCodec<T>::Load(out, value.ToJson(), ctx);
+}
+template <class T>
+OrderedJson SaveValue(const T& value, SaveContext& ctx) {
+    return FieldCodec<T>::Save(value, ctx);
+}
+// Appends the value's compact text: the text SaveValue's tree dumps to.
+template <class T>
+void WriteValue(const T& value, SaveContext& ctx, JsonWriter& out) {
+    if constexpr (requires { FieldCodec<T>::Write(value, ctx, out); })
+        FieldCodec<T>::Write(value, ctx, out);
+    else
+        out.Value(FieldCodec<T>::Save(value, ctx));
+}
+
+// Types that read and write themselves (event hooks, maps, masks, curves).
+// They may also read a tape value (a LoadField taking a JsonView) and write
+// text (static void WriteField(const T&, SaveContext&, JsonWriter&)).
+template <class T>
+concept SelfCodec = requires(T& t, const T& c, const Json& j, LoadContext& l, SaveContext& s) {
+    { T::LoadField(t, j, l) };
+    { T::SaveField(c, s) } -> std::convertible_to<OrderedJson>;
+};
+template <SelfCodec T>
+struct FieldCodec<T> {
+    template <class J>
+    static void Load(T& out, const J& j, LoadContext& ctx) {
+        if constexpr (std::is_same_v<J, Json> || requires { T::LoadField(out, j, ctx); })
+            T::LoadField(out, j, ctx);
+        else
+            T::LoadField(out, j.ToJson(), ctx);
+    }
+    static OrderedJson Save(const T& v, SaveContext& ctx) { return T::SaveField(v, ctx); }
+    static void Write(const T& v, SaveContext& ctx, JsonWriter& out) {
+        if constexpr (requires { T::WriteField(v, ctx, out); })
+            T::WriteField(v, ctx, out);
+        else
+            out.Value(T::SaveField(v, ctx));
+    }
+};
+
+template <>
+struct FieldCodec<bool> {
+    template <class J>
+    static void Load(bool& out, const J& j, LoadContext& ctx) {
+        if (!j.is_boolean()) ctx.Expected("a bool", j);
+        out = j.template get<bool>();
+    }
+    static OrderedJson Save(bool v, SaveContext&) { return v; }
+    static void Write(bool v, SaveContext&, JsonWriter& out) { out.Bool(v); }
+};
+
+template <class T>
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
+struct FieldCodec<T> {
+    template <class J>
+    static void Load(T& out, const J& j, LoadContext& ctx) {
+        if (!j.is_number_integer()) ctx.Expected("an integer", j);
+        if constexpr (std::is_signed_v<T>) {
+            const bool tooBig = j.is_number_unsigned() &&
+                                j.template get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<T>::max());
+            const int64_t v = tooBig ? 0 : j.template get<int64_t>();
+            if (tooBig || v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
+                ctx.Expected("an integer in range", j);
+            out = static_cast<T>(v);
+        } else {
+            if (!j.is_number_unsigned() || j.template get<uint64_t>() > std::numeric_limits<T>::max())
+                ctx.Expected("a non-negative integer in range", j);
+            out = static_cast<T>(j.template get<uint64_t>());
+        }
+    }
+    static OrderedJson Save(T v, SaveContext&) { return v; }
+    static void Write(T v, SaveContext&, JsonWriter& out) {
+        if constexpr (std::is_signed_v<T>)
+            out.Int(v);
+        else
+            out.Uint(v);
+    }
+};
+
+// Numbers; the texts "NaN", "Infinity" and "-Infinity" stand for the values
+// JSON cannot hold.
+template <class J>
+double ReadNumber(const J& j, LoadContext& ctx) {
+    if (j.is_number()) return j.template get<double>();
+    if (j.is_string()) {
+        const std::string_view s = StringOf(j);
+        if (s == "NaN") return std::numeric_limits<double>::quiet_NaN();
+        if (s == "Infinity") return std::numeric_limits<double>::infinity();
+        if (s == "-Infinity") return -std::numeric_limits<double>::infinity();
+    }
+    ctx.Expected("a number", j);
+}
+OrderedJson WriteNumber(double v);
+void WriteNumber(double v, JsonWriter& out);
+// A float as the double that spells its shortest digits, so the text stays
+// short ("0.1", not "0.10000000149011612") and reads back equal.
+OrderedJson WriteFloatValue(float v);
+void WriteFloatValue(float v, JsonWriter& out);
+
+template <class T>
+    requires std::is_floating_point_v<T>
+struct FieldCodec<T> {
+    template <class J>
+    static void Load(T& out, const J& j, LoadContext& ctx) {
+        out = static_cast<T>(ReadNumber(j, ctx));
+    }
+    static OrderedJson Save(T v, SaveContext&) {
+        if constexpr (std::is_same_v<T, float>)
+            return WriteFloatValue(v);
+        else
+            return WriteNumber(v);
+    }
+    static void Write(T v, SaveContext&, JsonWriter& out) {
+        if constexpr (std::is_same_v<T, float>)
+            WriteFloatValue(v, out);
+        else
+            WriteNumber(v, out);
+    }
+};
+
+template <>
+struct FieldCodec<std::string> {
+    template <class J>
+    static void Load(std::string& out, const J& j, LoadContext& ctx) {
+        if (!j.is_string()) ctx.Expected("a string", j);
+        out = StringOf(j);
+    }
+    static OrderedJson Save(const std::string& v, SaveContext&) { return v; }
+    static void Write(const std::string& v, SaveContext&, JsonWriter& out) { out.String(v); }
+};
+
+// Absent text, as opposed to empty text.
+template <>
+struct FieldCodec<std::optional<std::string>> {
+    template <class J>
+    static void Load(std::optional<std::string>& out, const J& j, LoadContext& ctx) {
+        if (j.is_null()) {
+            out.reset();
+            return;
+        }
+        if (!j.is_string()) ctx.Expected("a string or null", j);
+        out = std::string(StringOf(j));
+    }
+    static OrderedJson Save(const std::optional<std::string>& v, SaveContext&) {
+        return v ? OrderedJson(*v) : OrderedJson(nullptr);
+    }
+    static void Write(const std::optional<std::string>& v, SaveContext&, JsonWriter& out) {
+        if (v)
+            out.String(*v);
+        else
+            out.Null();
+    }
+};
+
+template <class E>
+    requires std::is_enum_v<E>
+struct FieldCodec<E> {
+    template <class J>
+    static void Load(E& out, const J& j, LoadContext& ctx) {
+        const EnumTable& table = EnumTableOf<E>();
+        if (j.is_string()) {
+            const auto v = table.Value(StringOf(j));
+            if (!v) ctx.Expected("one of " + table.MemberList(), j);
+            out = static_cast<E>(*v);
+        } else if (j.is_number_integer()) {
+            out = static_cast<E>(j.template get<int64_t>());
+        } else {
+            ctx.Expected("one of " + table.MemberList() + " or an integer", j);
+        }
+    }
+    static OrderedJson Save(E v, SaveContext&) {
+        const std::string* name = EnumTableOf<E>().Name(static_cast<int64_t>(v));
+        if (name) return *name;
+        return static_cast<int64_t>(v);
+    }
+    static void Write(E v, SaveContext&, JsonWriter& out) {
+        if (const std::string* name = EnumTableOf<E>().Name(static_cast<int64_t>(v)))
+            out.String(*name);
+        else
+            out.Int(static_cast<int64_t>(v));
+    }
+};
+
+template <class T>
+struct FieldCodec<std::vector<T>> {
+    template <class J>
+    static void Load(std::vector<T>& out, const J& j, LoadContext& ctx) {
+        if (!j.is_array()) ctx.Expected("an array", j);
+        // Sized once before filling, so deferred reference assignments into
+        // the elements keep valid addresses.
+        out.clear();
+        out.resize(j.size());
+        size_t i = 0;
+        for (auto it = j.begin(); it != j.end(); ++it, ++i) {
+            auto scope = ctx.Index(i);
+            LoadValue(out[i], it.value(), ctx);
+        }
+    }
+    static OrderedJson Save(const std::vector<T>& v, SaveContext& ctx) {
+        OrderedJson a = OrderedJson::array();
+        for (const T& e : v) a.push_back(FieldCodec<T>::Save(e, ctx));
+        return a;
+    }
+    static void Write(const std::vector<T>& v, SaveContext& ctx, JsonWriter& out) {
+        out.BeginArray();
+        for (const T& e : v) WriteValue(e, ctx, out);
+        out.EndArray();
+    }
+};
+
+// Plain records with a registered field list. Members are read in the
+// order given; an unknown one is an error unless the context skips them.
+void LoadRecordFields(const TypeInfo& info, void* self, const Json& j, LoadContext& ctx);
+void LoadRecordFields(const TypeInfo& info, void* self, const JsonView& j, LoadContext& ctx);
+OrderedJson SaveRecordFields(const TypeInfo& info, const void* self, SaveContext& ctx);
+void WriteRecordFields(const TypeInfo& info, const void* self, SaveContext& ctx, JsonWriter& out);
+
+template <class T>
+concept Record = std::is_class_v<T> && !std::is_base_of_v<Object, T> && !SelfCodec<T> &&
+                 requires { T::Fields; };
+
+template <Record T>
+struct FieldCodec<T> {
+    template <class J>
+    static void Load(T& out, const J& j, LoadContext& ctx) {
+        LoadRecordFields(TypeOf<T>(), &out, j, ctx);
+    }
+    static OrderedJson Save(const T& v, SaveContext& ctx) { return SaveRecordFields(TypeOf<T>(), &v, ctx); }
+    static void Write(const T& v, SaveContext& ctx, JsonWriter& out) { WriteRecordFields(TypeOf<T>(), &v, ctx, out); }
+};
+
+// Maths values as arrays; rotations also as {"x","y","z","w"}; colours also as "#rrggbb[aa]".
+#define LOOMWORK_MATHS_CODEC_(Type)                                              \
+    template <>                                                                  \
+    struct FieldCodec<Type> {                                                    \
+        static void Load(Type& out, const Json& j, LoadContext& ctx);            \
+        static void Load(Type& out, const JsonView& j, LoadContext& ctx);        \
+        static OrderedJson Save(const Type& v, SaveContext& ctx);                \
+        static void Write(const Type& v, SaveContext& ctx, JsonWriter& out);     \
+    }
+LOOMWORK_MATHS_CODEC_(Vec2);
+LOOMWORK_MATHS_CODEC_(Vec3);
+LOOMWORK_MATHS_CODEC_(Quat);
+LOOMWORK_MATHS_CODEC_(ColorRGBA);
+#undef LOOMWORK_MATHS_CODEC_
+
+// Fails the load of an {"asset": path} that is not of the field's type.
+[[noreturn]] void AssetMismatch(LoadContext& ctx, const Object* asset, const std::string& typeName, const Json& j);
+
+// References: {"ref": id}, {"template": id}, an inline component, {"asset": path} or null.
+template <class T>
+struct FieldCodec<Ref<T>> {
+    static void Load(Ref<T>& out, const Json& j, LoadContext& ctx) {
+        if (j.is_null()) {
+            out.Reset();
+            return;
+        }
+        if (j.is_object() && j.contains("asset")) {
+            // A stored template stands for its root object, so a component
+            // field takes the root's first component of its type, as it does
+            // for {"template": id}.
+            Object* asset = ctx.Asset(j);
+            Object* adapted = asset ? Adapt(asset) : nullptr;
+            if (!adapted) AssetMismatch(ctx, asset, TypeNameOf(), j);
+            out = Ref<T>(static_cast<T*>(adapted));
+            return;
+        }
+        RefRequest request;
+        request.typeName = TypeNameOf();
+        request.componentType = std::is_base_of_v<Component, T>;
+        request.adapt = &Adapt;
+        request.assign = [&out](Object* o) { out = Ref<T>(static_cast<T*>(o)); };
+        ctx.Reference(j, request);
+    }
+    static OrderedJson Save(const Ref<T>& v, SaveContext& ctx) { return ctx.Reference(v.get()); }
+    static void Write(const Ref<T>& v, SaveContext& ctx, JsonWriter& out) { out.Value(ctx.Reference(v.get())); }
+
+    static std::string TypeNameOf() {
+        const TypeInfo& info = TypeOf<T>();
+        return info.registered ? info.name : QualifiedTypeName(typeid(T));
+    }
+    static Object* Adapt(Object* o);
+};
+
+// Components of a scene object, used when a component-typed reference names an object.
+Object* FirstComponentOfType(Object* sceneObject, const std::function<bool(Object*)>& isT);
+
+template <class T>
+Object* FieldCodec<Ref<T>>::Adapt(Object* o) {
+    if (T* typed = dynamic_cast<T*>(o)) return static_cast<Object*>(typed);
+    if constexpr (std::is_base_of_v<Component, T>) {
+        return FirstComponentOfType(o, [](Object* c) { return dynamic_cast<T*>(c) != nullptr; });
+    }
+    return nullptr;
+}
+
+// FieldList / MethodList members.
+template <class T>
+template <class M, class Owner>
+FieldList<T>& FieldList<T>::operator()(const char* name, M Owner::*member) {
+    static_assert(std::is_base_of_v<Owner, T>, "field must belong to the class or a base");
+    FieldInfo field;
+    field.name = name;
+    field.load = [member](void* self, const Json& j, LoadContext& ctx) {
+        FieldCodec<M>::Load(static_cast<T*>(self)->*member, j, ctx);
+    };
+    field.save = [member](const void* self, SaveContext& ctx) {
+        return FieldCodec<M>::Save(static_cast<const T*>(self)->*member, ctx);
+    };
+    field.read = [member](void* self, const JsonView& j, LoadContext& ctx) {
+        LoadValue(static_cast<T*>(self)->*member, j, ctx);
+    };
+    field.write = [member](const void* self, SaveContext& ctx, JsonWriter& out) {
+        WriteValue(static_cast<const T*>(self)->*member, ctx, out);
+    };
+    info.fields.push_back(std::move(field));
+    return *this;
+}
+
+template <class T>
+template <class M>
+FieldList<T>& FieldList<T>::Property(const char* name, std::function<const M&(const T&)> get,
+                                     std::function<void(T&, M)> set) {
+    FieldInfo field;
+    field.name = name;
+    field.load = [set](void* self, const Json& j, LoadContext& ctx) {
+        M value{};
+        FieldCodec<M>::Load(value, j, ctx);
+        set(*static_cast<T*>(self), std::move(value));
+    };
+    field.save = [get](const void* self, SaveContext& ctx) {
+        return FieldCodec<M>::Save(get(*static_cast<const T*>(self)), ctx);
+    };
+    field.read = [set](void* self, const JsonView& j, LoadContext& ctx) {
+        M value{};
+        LoadValue(value, j, ctx);
+        set(*static_cast<T*>(self), std::move(value));
+    };
+    field.write = [get](const void* self, SaveContext& ctx, JsonWriter& out) {
+        WriteValue(get(*static_cast<const T*>(self)), ctx, out);
+    };
+    info.fields.push_back(std::move(field));
+    return *this;
+}
+
+namespace Detail {
+template <class>
+struct MethodSignature;
+template <class C, class R, class Self>
+struct MethodSignature<R (C::*)(Self&) const> {
+    using Arg = void;
+};
+template <class C, class R, class Self, class A>
+struct MethodSignature<R (C::*)(Self&, A) const> {
+    using Arg = std::decay_t<A>;
+};
+
+template <class A>
+constexpr MethodArgKind KindOf() {
+    if constexpr (std::is_void_v<A>) return MethodArgKind::None;
+    else if constexpr (std::is_same_v<A, bool>) return MethodArgKind::Bool;
+    else if constexpr (std::is_integral_v<A>) return MethodArgKind::Int;
+    else if constexpr (std::is_floating_point_v<A>) return MethodArgKind::Float;
+    else if constexpr (std::is_same_v<A, std::string>) return MethodArgKind::String;
+    else return MethodArgKind::Object;
+}
+
+template <class A>
+A ArgAs(const MethodArg& arg) {
+    if constexpr (std::is_same_v<A, bool>) return std::holds_alternative<bool>(arg) && std::get<bool>(arg);
+    else if constexpr (std::is_integral_v<A>) {
+        if (auto* i = std::get_if<int>(&arg)) return static_cast<A>(*i);
+        if (auto* f = std::get_if<float>(&arg)) return static_cast<A>(*f);
+        return A{};
+    } else if constexpr (std::is_floating_point_v<A>) {
+        if (auto* f = std::get_if<float>(&arg)) return static_cast<A>(*f);
+        if (auto* i = std::get_if<int>(&arg)) return static_cast<A>(*i);
+        return A{};
+    } else if constexpr (std::is_same_v<A, std::string>) {
+        if (auto* s = std::get_if<std::string>(&arg)) return *s;
+        return {};
+    } else {
+        // A Ref<U> of some object type.
+        if (auto* o = std::get_if<Ref<Object>>(&arg)) return A(o->template As<typename A::element_type>());
+        return A{};
+    }
+}
+}  // namespace Detail
+
+template <class T>
+template <class F>
+MethodList<T>& MethodList<T>::operator()(const char* name, F fn) {
+    using Arg = typename Detail::MethodSignature<decltype(&F::operator())>::Arg;
+    MethodInfo method;
+    method.name = name;
+    method.arg = Detail::KindOf<Arg>();
+    method.invoke = [fn](void* self, const MethodArg& arg) {
+        T& t = *static_cast<T*>(self);
+        if constexpr (std::is_void_v<Arg>)
+            fn(t);
+        else
+            fn(t, Detail::ArgAs<Arg>(arg));
+    };
+    info.methods.push_back(std::move(method));
+    return *this;
+}
+
+}  // namespace Loomwork::Platform

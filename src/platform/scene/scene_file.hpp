@@ -1,0 +1,53 @@
+// Scene files: building objects from their JSON through the type registry,
+// deep copies (instantiation) and dumps in the same form.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/reflection/fields.hpp"
+#include "platform/scene/scene_object.hpp"
+
+namespace Loomwork::Platform {
+
+class Runtime;
+class DataAsset;
+
+class SceneLoader {
+public:
+    // Reads and parses a JSON file; throws SceneFileError naming the file.
+    static Json ReadFile(const std::string& path);
+    static Json Parse(const std::string& text, const std::string& label);
+    // The name a scene file registers under: its "name" member, else the file's stem.
+    static std::string SceneName(const Json& document, const std::string& path);
+
+    // The ids a scene document gives its objects and their components (its
+    // templates' ids not included). Reads only well-formed parts.
+    static std::vector<std::string> ObjectIds(const Json& document);
+
+    // Builds a scene document's objects into `scene`, its templates into the
+    // runtime's template store. Throws SceneFileError; nothing of a rejected
+    // document stays behind.
+    static void Build(const Json& document, const std::string& label, Scene& scene, Runtime& rt);
+    // Builds one object document (a template) into the template store.
+    static SceneObject& BuildTemplate(const Json& object, const std::string& label, Runtime& rt);
+    static std::unique_ptr<DataAsset> BuildAsset(const Json& document, const std::string& label, Runtime& rt);
+
+    // A deep copy of `original` in `target`; references inside the copy point
+    // into the copy, others stay as they were.
+    static SceneObject& Clone(const SceneObject& original, Scene& target, Runtime& rt);
+    static std::unique_ptr<DataAsset> CloneAsset(const DataAsset& asset, Runtime& rt);
+
+    // The object in scene-file form, ids "#1", "#2", ... for the objects and
+    // components inside it.
+    static OrderedJson Dump(const SceneObject& object);
+    // A component's or asset's authored fields.
+    static OrderedJson DumpFields(const Object& object, SaveContext& ctx);
+
+    // Validates a document without running anything: builds it into a scratch
+    // runtime. Throws SceneFileError.
+    static void Validate(const Json& document, const std::string& label, const std::string& resourcesRoot);
+};
+
+}  // namespace Loomwork::Platform

@@ -1,0 +1,347 @@
+#include "platform/ui/ui.hpp"
+
+#include <algorithm>
+
+#include "platform/input/input.hpp"
+#include "platform/scene/register.hpp"
+#include "platform/scene/runtime.hpp"
+
+namespace Loomwork::Platform {
+
+LOOMWORK_ABSTRACT(UIBehaviour, Behaviour);
+LOOMWORK_ABSTRACT(UIRaycaster, UIBehaviour);
+LOOMWORK_ABSTRACT(BaseInputModule, UIBehaviour);
+LOOMWORK_ABSTRACT(PointerInputModule, BaseInputModule);
+LOOMWORK_COMPONENT(StandaloneInputModule, PointerInputModule);
+LOOMWORK_COMPONENT(EventSystem, UIBehaviour);
+LOOMWORK_COMPONENT(Canvas, Behaviour);
+LOOMWORK_ABSTRACT(Graphic, UIBehaviour);
+LOOMWORK_COMPONENT(Text, Graphic);
+LOOMWORK_RECORD(SelectableColors);
+LOOMWORK_COMPONENT(Selectable, UIBehaviour);
+LOOMWORK_COMPONENT(Button, Selectable);
+
+// --- raycasters and input modules ------------------------------------------------------
+
+void UIRaycaster::OnEnable() { Runtime::Require().ui().Register(*this); }
+void UIRaycaster::OnDisable() { Runtime::Require().ui().Unregister(*this); }
+
+PointerEvent* PointerInputModule::GetLastPointerEvent(int pointerId) {
+    auto it = pointers.find(pointerId);
+    return it == pointers.end() ? nullptr : &it->second;
+}
+
+const PointerEvent* PointerInputModule::GetLastPointerEvent(int pointerId) const {
+    auto it = pointers.find(pointerId);
+    return it == pointers.end() ? nullptr : &it->second;
+}
+
+PointerEvent& PointerInputModule::GetPointerEvent(int pointerId, bool* created) {
+    auto [it, inserted] = pointers.try_emplace(pointerId);
+    if (inserted) it->second.pointerId = pointerId;
+    if (created) *created = inserted;
+    return it->second;
+}
+
+void PointerInputModule::UpdatePointer(PointerEvent& event, Vec2 position) {
+    event.delta = position - event.position;
+    event.position = position;
+    const std::vector<UIRaycastHit> hits = Runtime::Require().ui().RaycastAll(event);
+    event.currentRaycast = hits.empty() ? UIRaycastHit{} : hits.front();
+}
+
+void PointerInputModule::ForgetLiftedTouches(const std::vector<int>& down) {
+    std::erase_if(pointers, [&](const auto& entry) {
+        return entry.first >= 0 && std::find(down.begin(), down.end(), entry.first) == down.end();
+    });
+}
+
+SceneObject* PointerInputModule::ObjectUnderPointer(int pointerId) const {
+    const PointerEvent* event = GetLastPointerEvent(pointerId);
+    return event ? event->currentRaycast.object.get() : nullptr;
+}
+
+void StandaloneInputModule::Process() {
+    const InputState& input = Runtime::Require().input();
+    for (PointerButton b : {PointerButton::Left, PointerButton::Right, PointerButton::Middle}) {
+        bool created = false;
+        PointerEvent& event = GetPointerEvent(MouseButtonPointerId(b), &created);
+        event.button = b;
+        if (created) event.position = input.mousePosition();
+        UpdatePointer(event, input.mousePosition());
+    }
+    // Touches: one pointer per finger, forgotten once the finger is gone.
+    std::vector<int> fingers;
+    for (const Touch& t : input.touches()) {
+        bool created = false;
+        PointerEvent& event = GetPointerEvent(t.fingerId, &created);
+        if (created) event.position = t.position;
+        UpdatePointer(event, t.position);
+        fingers.push_back(t.fingerId);
+    }
+    ForgetLiftedTouches(fingers);
+}
+
+// --- event system -----------------------------------------------------------------------
+
+void EventSystem::Fields(FieldList<EventSystem>& f) {
+    f("firstSelectedObject", &EventSystem::firstSelectedObject);
+    f("pixelDragThreshold", &EventSystem::pixelDragThreshold);
+}
+
+EventSystem* EventSystem::current() {
+    Runtime* rt = Runtime::Current();
+    return rt ? rt->ui().current() : nullptr;
+}
+
+void EventSystem::OnEnable() { Runtime::Require().ui().Register(*this); }
+void EventSystem::OnDisable() { Runtime::Require().ui().Unregister(*this); }
+
+void EventSystem::Start() {
+    if (firstSelectedObject) SetSelectedObject(firstSelectedObject.get());
+}
+
+void EventSystem::Update() {
+    if (current() != this) return;
+    if (BaseInputModule* module = currentInputModule()) module->Process();
+}
+
+BaseInputModule* EventSystem::currentInputModule() const {
+    for (BaseInputModule* m : sceneObject().GetComponents<BaseInputModule>())
+        if (m->isActiveAndEnabled()) return m;
+    return nullptr;
+}
+
+bool EventSystem::IsPointerOverObject(int pointerId) const {
+    const BaseInputModule* module = currentInputModule();
+    return module && module->IsPointerOverObject(pointerId);
+}
+
+void EventSystem::SetSelectedObject(SceneObject* object) {
+    if (selecting || object == selected.get()) return;
+    struct Selecting {
+        bool& flag;
+        explicit Selecting(bool& f) : flag(f) { flag = true; }
+        ~Selecting() { flag = false; }
+    } scope(selecting);
+    UIEvent event;
+    event.eventSystem = Ref<EventSystem>(this);
+    if (SceneObject* previous = selected.get())
+        UIEvents::Send<IDeselectHandler>(*previous, [&](IDeselectHandler& h) { h.OnDeselect(event); });
+    selected = Ref<SceneObject>(object);
+    if (object) UIEvents::Send<ISelectHandler>(*object, [&](ISelectHandler& h) { h.OnSelect(event); });
+}
+
+// --- widgets ----------------------------------------------------------------------------
+
+void Canvas::Fields(FieldList<Canvas>& f) {
+    f("renderMode", &Canvas::renderMode);
+    f("worldCamera", &Canvas::worldCamera);
+    f("sortingOrder", &Canvas::sortingOrder);
+}
+
+void Graphic::Fields(FieldList<Graphic>& f) {
+    f("color", &Graphic::color);
+    f("raycastTarget", &Graphic::raycastTarget);
+}
+
+void Text::Fields(FieldList<Text>& f) {
+    f("text", &Text::text);
+    f("fontSize", &Text::fontSize);
+}
+
+void Text::Methods(MethodList<Text>& m) {
+    m("SetText", [](Text& t, std::string value) { t.text = std::move(value); });
+}
+
+void SelectableColors::Fields(FieldList<SelectableColors>& f) {
+    f("normalColor", &SelectableColors::normalColor);
+    f("highlightedColor", &SelectableColors::highlightedColor);
+    f("pressedColor", &SelectableColors::pressedColor);
+    f("selectedColor", &SelectableColors::selectedColor);
+    f("disabledColor", &SelectableColors::disabledColor);
+    f("colorMultiplier", &SelectableColors::colorMultiplier);
+    f("fadeDuration", &SelectableColors::fadeDuration);
+}
+
+void Selectable::Fields(FieldList<Selectable>& f) {
+    f("interactable", &Selectable::interactable);
+    f("colors", &Selectable::colors);
+    f("targetGraphic", &Selectable::targetGraphic);
+}
+
+void Selectable::Methods(MethodList<Selectable>& m) {
+    m("Select", [](Selectable& s) { s.Select(); });
+    m("SetInteractable", [](Selectable& s, bool value) { s.SetInteractable(value); });
+}
+
+void Selectable::SetInteractable(bool value) {
+    if (interactable == value) return;
+    interactable = value;
+    if (!value) {
+        EventSystem* system = EventSystem::current();
+        if (system && system->currentSelectedObject() == &sceneObject()) system->SetSelectedObject(nullptr);
+    }
+    EvaluateAndTransition();
+}
+
+Selectable::SelectionState Selectable::currentSelectionState() const {
+    if (!IsInteractable()) return SelectionState::Disabled;
+    if (isPointerDown) return SelectionState::Pressed;
+    if (hasSelection) return SelectionState::Selected;
+    if (isPointerInside) return SelectionState::Highlighted;
+    return SelectionState::Normal;
+}
+
+void Selectable::EvaluateAndTransition(bool instant) {
+    if (IsActive()) DoStateTransition(currentSelectionState(), instant);
+}
+
+void Selectable::Select() {
+    if (EventSystem* system = EventSystem::current()) system->SetSelectedObject(&sceneObject());
+}
+
+void Selectable::OnPointerDown(PointerEvent& event) {
+    if (event.button != PointerButton::Left) return;
+    if (IsInteractable()) Select();
+    isPointerDown = true;
+    EvaluateAndTransition();
+}
+
+void Selectable::OnPointerUp(PointerEvent& event) {
+    if (event.button != PointerButton::Left) return;
+    isPointerDown = false;
+    EvaluateAndTransition();
+}
+
+void Selectable::OnPointerEnter(PointerEvent&) {
+    isPointerInside = true;
+    EvaluateAndTransition();
+}
+
+void Selectable::OnPointerExit(PointerEvent&) {
+    isPointerInside = false;
+    EvaluateAndTransition();
+}
+
+void Selectable::OnSelect(UIEvent&) {
+    hasSelection = true;
+    EvaluateAndTransition();
+}
+
+void Selectable::OnDeselect(UIEvent&) {
+    hasSelection = false;
+    EvaluateAndTransition();
+}
+
+void Selectable::OnEnable() { EvaluateAndTransition(true); }
+
+void Selectable::OnDisable() {
+    isPointerInside = isPointerDown = hasSelection = false;
+    DoStateTransition(SelectionState::Normal, true);
+}
+
+void Button::Fields(FieldList<Button>& f) { f("onClick", &Button::onClick); }
+
+void Button::Methods(MethodList<Button>& m) {
+    m("Press", [](Button& b) { b.Press(); });
+}
+
+void Button::Press() {
+    if (!IsActive() || !IsInteractable()) return;
+    onClick.Invoke();
+}
+
+void Button::OnPointerClick(PointerEvent& event) {
+    if (event.button != PointerButton::Left) return;
+    Press();
+}
+
+void Button::OnSubmit(UIEvent&) {
+    Press();
+    if (!IsActive() || !IsInteractable()) return;
+    DoStateTransition(SelectionState::Pressed, false);
+    StartCoroutine(FinishSubmit());
+}
+
+Routine Button::FinishSubmit() {
+    co_yield WaitForSecondsRealtime{colors.fadeDuration};
+    EvaluateAndTransition();
+}
+
+// --- the runtime's UI state ----------------------------------------------------------------
+
+namespace {
+template <class T>
+void AddOnce(std::vector<Ref<T>>& list, T& item) {
+    std::erase_if(list, [](const Ref<T>& r) { return !r; });
+    if (std::find(list.begin(), list.end(), &item) == list.end()) list.emplace_back(&item);
+}
+template <class T>
+void RemoveFrom(std::vector<Ref<T>>& list, T& item) {
+    std::erase_if(list, [&](const Ref<T>& r) { return !r || r == &item; });
+}
+}  // namespace
+
+EventSystem* UIEventSystemState::current() const {
+    for (const Ref<EventSystem>& s : systems)
+        if (s && s->isActiveAndEnabled()) return s.get();
+    return nullptr;
+}
+
+void UIEventSystemState::Register(EventSystem& system) { AddOnce(systems, system); }
+void UIEventSystemState::Unregister(EventSystem& system) { RemoveFrom(systems, system); }
+void UIEventSystemState::Register(UIRaycaster& raycaster) { AddOnce(raycasters, raycaster); }
+void UIEventSystemState::Unregister(UIRaycaster& raycaster) { RemoveFrom(raycasters, raycaster); }
+
+std::vector<UIRaycastHit> UIEventSystemState::RaycastAll(const PointerEvent& event) const {
+    std::vector<UIRaycastHit> hits;
+    if (raycasters.empty()) return hits;
+    std::vector<std::pair<int, UIRaycastHit>> ranked;
+    for (const Ref<UIRaycaster>& r : raycasters) {
+        UIRaycaster* raycaster = r.get();
+        if (!raycaster || !raycaster->isActiveAndEnabled()) continue;
+        std::vector<UIRaycastHit> found;
+        raycaster->Raycast(event, found);
+        for (UIRaycastHit& hit : found) {
+            hit.raycaster = r;
+            ranked.emplace_back(raycaster->priority(), std::move(hit));
+        }
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first > b.first;
+        return a.second.distance < b.second.distance;
+    });
+    for (auto& [priority, hit] : ranked)
+        if (hit.isValid()) hits.push_back(std::move(hit));
+    return hits;
+}
+
+bool UIEventSystemState::Click(SceneObject& target, PointerButton button) {
+    Runtime& rt = Runtime::Require();
+    PointerEvent event;
+    event.pointerId = MouseButtonPointerId(button);
+    event.button = button;
+    event.eventSystem = Ref<EventSystem>(current());
+    event.position = event.pressPosition = rt.input().mousePosition();
+    event.currentRaycast.object = Ref<SceneObject>(&target);
+    event.currentRaycast.screenPosition = event.position;
+    event.pressRaycast = event.currentRaycast;
+    event.pointerEnter = Ref<SceneObject>(&target);
+    event.eligibleForClick = true;
+    event.clickCount = 1;
+    event.clickTime = static_cast<float>(rt.time().unscaledTime);
+
+    // The press goes to the first down handler upwards, else to the click
+    // handler; the click only when the press and the click land on the same object.
+    SceneObject* pressed =
+        UIEvents::SendUpwards<IPointerDownHandler>(target, [&](IPointerDownHandler& h) { h.OnPointerDown(event); });
+    if (!pressed) pressed = UIEvents::FindHandler<IPointerClickHandler>(&target);
+    event.pointerPress = Ref<SceneObject>(pressed);
+    if (pressed) UIEvents::Send<IPointerUpHandler>(*pressed, [&](IPointerUpHandler& h) { h.OnPointerUp(event); });
+    SceneObject* clicked = UIEvents::FindHandler<IPointerClickHandler>(&target);
+    if (!clicked || clicked != pressed || !event.eligibleForClick) return false;
+    return UIEvents::Send<IPointerClickHandler>(*clicked, [&](IPointerClickHandler& h) { h.OnPointerClick(event); });
+}
+
+}  // namespace Loomwork::Platform

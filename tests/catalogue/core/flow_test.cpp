@@ -1,0 +1,375 @@
+// Flow steps: waits, restarts, running, cancelling and branching into other
+// lists, triggers, bound methods; and the debug steps.
+#include "catalogue/core/debug_actions.hpp"
+#include "catalogue/core/flow_actions.hpp"
+#include "catalogue/core/igniters.hpp"
+#include "core/trigger.hpp"
+#include "support/core_fixture.hpp"
+#include "variables/local_variables.hpp"
+
+namespace Loomwork::Core::Testing {
+namespace {
+
+class FlowTest : public CoreTest {
+protected:
+    // Ticks frames of `dt` until something is seen; the number of frames, or -1.
+    int FramesUntilSeen(float dt, int limit = 200) {
+        for (int n = 1; n <= limit; ++n) {
+            rt->Tick(dt);
+            if (!Seen().empty()) return n;
+        }
+        return -1;
+    }
+    // Ticks until `a`'s list is idle; the number of frames, or -1.
+    int FramesUntilIdle(Actions& a, int limit = 200) {
+        for (int n = 1; n <= limit; ++n) {
+            rt->Tick(0.1f);
+            if (!a.actionsList->isExecuting) return n;
+        }
+        return -1;
+    }
+};
+
+TEST_F(FlowTest, WaitEndsInTheFirstFrameWithMoreThanItsTimePassedPlusOne) {
+    Actions& a = MakeActions("L");
+    AddStep<ActionWait>(a).waitTime = 2;
+    AddRecord(a, "A");
+    a.Execute();
+    // Frames of 0.25 s: the eighth reaches 2.0 s exactly, the ninth passes it,
+    // the tenth ends the final 0.
+    EXPECT_EQ(FramesUntilSeen(0.25f), 10);
+}
+
+TEST_F(FlowTest, WaitFollowsTheTimeScaleAndNeverEndsAtZero) {
+    Actions& a = MakeActions("L");
+    AddStep<ActionWait>(a).waitTime = 1;
+    AddRecord(a, "A");
+    Time::SetTimeScale(0);
+    a.Execute();
+    Frames(50);
+    EXPECT_TRUE(Seen().empty());
+    a.Stop();  // ends at the next check
+    EXPECT_EQ(FramesUntilIdle(a), 2);
+    EXPECT_TRUE(Seen().empty());
+
+    Time::SetTimeScale(0.5f);
+    a.Execute();
+    // 1 s at half speed: 2 s of frames, plus the frame of the final 0.
+    EXPECT_EQ(FramesUntilSeen(0.1f), 22);
+}
+
+TEST_F(FlowTest, RestartRunsTheListAgainOneFramePerPass) {
+    Actions& a = MakeActions("L");
+    AddRecord(a, "A");
+    AddStep<ActionRestartActions>(a);
+    a.Execute();
+    Frames(3);
+    EXPECT_EQ(TakeSeen(), (std::vector<std::string>(4, "A")));
+    EXPECT_TRUE(a.actionsList->isExecuting);
+}
+
+TEST_F(FlowTest, ActionActionsStartsTheOtherListDirectlyAndWaitsWhenAsked) {
+    for (bool wait : {false, true}) {
+        SCOPED_TRACE(wait ? "waitToFinish" : "no wait");
+        Start({});
+        Actions& inner = MakeActions("Inner");
+        inner.runInBackground = false;
+        inner.onExecute.AddListener([](Ref<SceneObject>) { Seen().push_back("inner onExecute"); });
+        AddRecord(inner, "inner").withTarget = true;
+        AddStep<ActionWait>(inner).waitTime = 0.5f;
+        AddRecord(inner, "inner done");
+        Actions& outer = MakeActions("Outer");
+        ActionActions& step = AddStep<ActionActions>(outer);
+        step.actions = Ref<Actions>(&inner);
+        step.waitToFinish = wait;
+        AddRecord(outer, "outer next");
+        outer.ExecuteWithTarget(Ref<SceneObject>(&outer.sceneObject()));
+        // Bypassed: no onExecute, no blocking flag.
+        EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"inner@Outer"}));
+        EXPECT_FALSE(Actions::IS_BLOCKING_ACTION_RUNNING);
+        Frames(1);
+        if (!wait) {
+            EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"outer next"}));
+        }
+        // The inner wait passes 0.5 s in the sixth frame and ends its final 0 in
+        // the seventh; the waiting step sees that in the eighth and ends its own
+        // final 0 in the ninth.
+        Frames(wait ? 8 : 6);
+        const std::vector<std::string> expected =
+            wait ? std::vector<std::string>{"inner done", "outer next"} : std::vector<std::string>{"inner done"};
+        EXPECT_EQ(TakeSeen(), expected);
+    }
+}
+
+TEST_F(FlowTest, ActionActionsStopsWaitingWhenTheOtherActionsIsGoneOrItIsStopped) {
+    Actions& inner = MakeActions("Inner");
+    AddStep<ActionWait>(inner).waitTime = 100;
+    AddRecord(inner, "inner done");
+    Actions& outer = MakeActions("Outer");
+    ActionActions& step = AddStep<ActionActions>(outer);
+    step.actions = Ref<Actions>(&inner);
+    step.waitToFinish = true;
+    AddRecord(outer, "outer next");
+
+    // Stopped: the inner list is stopped too.
+    outer.Execute();
+    Frames(2);
+    outer.Stop();
+    EXPECT_EQ(FramesUntilIdle(outer), 2);
+    Frames(2);
+    EXPECT_FALSE(inner.actionsList->isExecuting);
+    EXPECT_TRUE(Seen().empty());
+
+    // A later run waits again: the earlier stop does not end it at once.
+    outer.Execute();
+    Frames(5);
+    EXPECT_TRUE(outer.actionsList->isExecuting);
+
+    // The inner Actions destroyed: the wait ends.
+    Destroy(inner.sceneObject());
+    Frames(3);
+    EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"outer next"}));
+}
+
+TEST_F(FlowTest, ActionActionsWithNothingToRunContinues) {
+    SceneObject& hidden = SceneObject::Create("Hidden");
+    hidden.SetActive(false);
+    Actions& listless = hidden.AddComponent<Actions>();
+    for (Actions* target : {static_cast<Actions*>(nullptr), &listless}) {
+        Actions& outer = MakeActions("Outer");
+        ActionActions& step = AddStep<ActionActions>(outer);
+        step.actions = Ref<Actions>(target);
+        step.waitToFinish = true;
+        AddRecord(outer, "next");
+        outer.Execute();
+        Frames(1);
+        EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"next"}));
+    }
+}
+
+TEST_F(FlowTest, CancelActionsLetsTheRunningStepFinishStopImmediatelyDoesNot) {
+    struct Case {
+        bool stopImmidiately;
+        int framesToIdle;
+    };
+    for (const Case& c : {Case{false, 51}, Case{true, 2}}) {
+        SCOPED_TRACE(c.stopImmidiately ? "stopImmidiately" : "cancel");
+        Start({});
+        Actions& victim = MakeActions("Victim");
+        AddStep<ActionWait>(victim).waitTime = 5;
+        AddRecord(victim, "victim next");
+        Actions& canceller = MakeActions("Canceller");
+        ActionCancelActions& cancel = AddStep<ActionCancelActions>(canceller);
+        cancel.actions = Ref<Actions>(&victim);
+        cancel.stopImmidiately = c.stopImmidiately;
+        victim.Execute();
+        Frames(1);
+        canceller.Execute();
+        EXPECT_FALSE(canceller.actionsList->isExecuting);  // instant
+        // Frames of 0.1 s: the wait passes 5 s at 5.1 s, 50 frames on, plus one frame.
+        EXPECT_EQ(FramesUntilIdle(victim), c.framesToIdle);
+        EXPECT_TRUE(Seen().empty());
+    }
+}
+
+TEST_F(FlowTest, ActionConditionsBranches) {
+    // The branch: a clause that always passes, whose actions wait 0.3 s.
+    auto makeBranch = [this]() -> Conditions& {
+        SceneObject& o = SceneObject::Create("Branch");
+        Conditions& c = o.AddComponent<Conditions>();
+        Clause& clause = o.AddComponent<Clause>();
+        Actions& actions = MakeActions("Branch.actions");
+        AddRecord(actions, "branch");
+        AddStep<ActionWait>(actions).waitTime = 0.3f;
+        AddRecord(actions, "branch done");
+        clause.actions = Ref<Actions>(&actions);
+        c.clauses.emplace_back(&clause);
+        return c;
+    };
+    struct Case {
+        const char* name;
+        bool withConditions;
+        bool waitToFinish;
+        int framesToNext;
+        std::vector<std::string> first;
+    };
+    const std::vector<Case> cases = {
+        {"nothing to resolve, no wait: at once", false, false, 0, {"next"}},
+        {"nothing to resolve, waiting: the final 0", false, true, 1, {}},
+        {"no wait: continues while the branch runs", true, false, 0, {"branch", "next"}},
+        // 0.3 s of wait, its final 0, then the step's own final 0.
+        {"waiting: after the branch's list has finished", true, true, 6, {"branch"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start({});
+        Actions& outer = MakeActions("Outer");
+        ActionConditions& step = AddStep<ActionConditions>(outer);
+        if (c.withConditions) step.conditions = Ref<Conditions>(&makeBranch());
+        step.waitToFinish = c.waitToFinish;
+        AddRecord(outer, "next");
+        outer.Execute();
+        EXPECT_EQ(TakeSeen(), c.first);
+        if (c.framesToNext > 0) {
+            int n = 0;
+            while (n < 50) {
+                rt->Tick(0.1f);
+                ++n;
+                const auto& seen = Seen();
+                if (std::find(seen.begin(), seen.end(), "next") != seen.end()) break;
+            }
+            EXPECT_EQ(n, c.framesToNext);
+        }
+    }
+}
+
+// Source Variable: the variable is read for the run's target, and the list
+// or branch is looked up on the object it holds: ActionActions and
+// ActionConditions on that object only, ActionCancelActions on it or its
+// descendants. Anything else held (another object, nothing) is nothing to run.
+TEST_F(FlowTest, VariableSourcesFindTheirComponentOnTheHeldObject) {
+    enum class Kind { Actions, Cancel, Conditions };
+    enum class Holds { Carrier, ParentOfCarrier, ObjectWithout, Nothing };
+    struct Case {
+        Kind kind;
+        Holds holds;
+        bool found;
+    };
+    const std::vector<Case> cases = {
+        {Kind::Actions, Holds::Carrier, true},          {Kind::Actions, Holds::ParentOfCarrier, false},
+        {Kind::Actions, Holds::ObjectWithout, false},   {Kind::Actions, Holds::Nothing, false},
+        {Kind::Cancel, Holds::Carrier, true},           {Kind::Cancel, Holds::ParentOfCarrier, true},
+        {Kind::Cancel, Holds::ObjectWithout, false},    {Kind::Conditions, Holds::Carrier, true},
+        {Kind::Conditions, Holds::ParentOfCarrier, false}, {Kind::Conditions, Holds::ObjectWithout, false},
+        {Kind::Conditions, Holds::Nothing, false},
+    };
+    for (const Case& c : cases) {
+        const char* const kinds[] = {"ActionActions", "ActionCancelActions", "ActionConditions"};
+        const char* const holds[] = {"the carrier", "the carrier's parent", "an object without", "nothing"};
+        SCOPED_TRACE(std::string(kinds[static_cast<int>(c.kind)]) + " holding " + holds[static_cast<int>(c.holds)]);
+        Start({});
+        SceneObject& parent = SceneObject::Create("Parent");
+        Actions& carried = MakeActions("Carrier");
+        carried.transform().SetParent(&parent.transform());
+        SceneObject& without = SceneObject::Create("Without");
+        if (c.kind == Kind::Cancel) {
+            AddStep<ActionWait>(carried).waitTime = 0.2f;
+            AddRecord(carried, "carried next");
+        } else {
+            AddRecord(carried, "carried");
+        }
+        if (c.kind == Kind::Conditions) {
+            // No clause passes, so the branch is its default actions: the carried list.
+            Conditions& conditions = carried.sceneObject().AddComponent<Conditions>();
+            conditions.defaultActions = Ref<Actions>(&carried);
+        }
+
+        // The run's target holds the variable the step reads.
+        SceneObject* held = c.holds == Holds::Carrier           ? &carried.sceneObject()
+                            : c.holds == Holds::ParentOfCarrier ? &parent
+                            : c.holds == Holds::ObjectWithout   ? &without
+                                                                : nullptr;
+        Actions& outer = MakeActions("Outer");
+        Variables::MBVariable& mb = outer.sceneObject().AddComponent<Variables::MBVariable>();
+        mb.variable = Variables::Variable("held", Variables::DataType::GameObject, Variables::AnyValue(held), false);
+        outer.sceneObject().AddComponent<Variables::LocalVariables>().references = {Ref<Variables::MBVariable>(&mb)};
+        Variables::VariableProperty* variable = nullptr;
+        if (c.kind == Kind::Actions) {
+            auto& step = AddStep<ActionActions>(outer);
+            step.source = ActionActions::Source::Variable;
+            variable = &step.variable;
+        } else if (c.kind == Kind::Cancel) {
+            auto& step = AddStep<ActionCancelActions>(outer);
+            step.source = ActionCancelActions::Source::Variable;
+            variable = &step.variable;
+        } else {
+            auto& step = AddStep<ActionConditions>(outer);
+            step.source = ActionConditions::Source::Variable;
+            variable = &step.variable;
+        }
+        EXPECT_EQ(variable->variableType, Variables::VariableProperty::GetVarType::LocalVariable);
+        variable->local.name = "held";
+        variable->local.targetType = Variables::HelperLocalVariable::Target::Invoker;
+        AddRecord(outer, "next");
+
+        if (c.kind == Kind::Cancel) carried.Execute();
+        outer.ExecuteWithTarget(Ref<SceneObject>(&outer.sceneObject()));
+        Frames(5);
+        EXPECT_FALSE(outer.actionsList->isExecuting);
+        std::vector<std::string> expected;
+        if (c.kind == Kind::Cancel) {
+            expected = {"next"};
+            if (!c.found) expected.push_back("carried next");  // not cancelled: its next step ran
+        } else {
+            if (c.found) expected.push_back("carried");
+            expected.push_back("next");
+        }
+        EXPECT_EQ(TakeSeen(), expected);
+    }
+}
+
+TEST_F(FlowTest, ActionTriggerExecutesATriggerForTheListsTargetThroughItsGates) {
+    LoadLevel(Json::parse(R"({"objects": [
+      {"name": "T", "components": [
+        {"type": "Trigger", "id": "t", "igniters": {"-1": {"type": "IgniterOnEnable", "enabled": false}},
+         "items": [{"actions": {"ref": "t.actions"}}]},
+        {"type": "Actions", "id": "t.actions", "actionsList": {"type": "IActionsList",
+          "actions": [{"type": "RecordStep", "label": "triggered", "withTarget": true}]}}]},
+      {"name": "Caller", "components": [
+        {"type": "Actions", "actionsList": {"type": "IActionsList", "actions": [
+          {"type": "ActionTrigger", "trigger": {"ref": "t"}},
+          {"type": "ActionComment", "comment": "the trigger's list ran inside the call"},
+          {"type": "ActionTrigger"},
+          {"type": "RecordStep", "label": "after"}]}}]}]})"));
+    TakeSeen();
+    Actions& caller = On<Actions>("Caller");
+    caller.ExecuteWithTarget(Ref<SceneObject>(&caller.sceneObject()));
+    EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"triggered@Caller", "after"}));
+    On<Trigger>("T").SetEnabled(false);
+    Frames(1);
+    caller.Execute();
+    EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"after"}));
+}
+
+TEST_F(FlowTest, ActionMethodsCallsItsBoundMethods) {
+    LoadLevel(Json::parse(R"({"objects": [
+      {"name": "Target", "components": [{"type": "Actions", "id": "target", "actionsList": {"type": "IActionsList",
+        "actions": [{"type": "RecordStep", "label": "called"}]}}]},
+      {"name": "Caller", "components": [{"type": "Actions", "actionsList": {"type": "IActionsList", "actions": [
+        {"type": "ActionMethods", "events": [{"target": {"ref": "target"}, "method": "Execute"}]},
+        {"type": "RecordStep", "label": "after"}]}}]}]})"));
+    On<Actions>("Caller").Execute();
+    EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"called", "after"}));
+}
+
+TEST_F(FlowTest, DebugSteps) {
+    auto trace = std::make_shared<MemoryTraceWriter>();
+    rt->SetTrace(trace);
+    LoadLevel(Json::parse(R"({"objects": [
+      {"name": "Other", "id": "other"},
+      {"name": "Debug", "components": [{"type": "Actions", "actionsList": {"type": "IActionsList", "actions": [
+        {"type": "ActionDebugMessage"},
+        {"type": "ActionDebugMessage", "logType": "WARNING", "message": "low fuel"},
+        {"type": "ActionDebugMessage", "logType": 2, "message": "no road"},
+        {"type": "ActionDebugName"},
+        {"type": "ActionDebugName", "_object": {"target": "GameObject", "gameObject": {"ref": "other"}}},
+        {"type": "ActionDebugName", "_object": {"target": "Player"}},
+        {"type": "ActionDebugBreak"},
+        {"type": "ActionDebugBreak", "isEnabled": false},
+        {"type": "ActionDebugPause"},
+        {"type": "ActionDebugBeep"}]}}]}]})"));
+    SceneObject& driver = SceneObject::Create("Driver");
+    On<Actions>("Debug").ExecuteWithTarget(Ref<SceneObject>(&driver));
+    // The names: the invoker by default, a fixed object, and no player.
+    EXPECT_EQ(capture->Lines(), (std::vector<std::string>{"debug message", "warning: low fuel", "error: no road",
+                                                          "Driver", "Other", "(none)"}));
+    for (const LogEntry& e : capture->entries) EXPECT_EQ(e.contextName, "Debug");
+    std::vector<std::string> markers;
+    for (const auto& line : trace->lines)
+        if (line["event"] == "debug-break" || line["event"] == "debug-pause")
+            markers.push_back(line["event"].get<std::string>());
+    EXPECT_EQ(markers, (std::vector<std::string>{"debug-break", "debug-pause"}));
+}
+
+}  // namespace
+}  // namespace Loomwork::Core::Testing

@@ -1,0 +1,10 @@
+#include "support/save_fixture.hpp"
+
+#include "platform/scene/register.hpp"
+
+namespace Loomwork::Testing {
+
+LOOMWORK_RECORD(CounterRecord);
+LOOMWORK_COMPONENT(SavedCounter, Platform::Behaviour);
+
+}  // namespace Loomwork::Testing
