@@ -34,6 +34,7 @@ extern "C" {
 }
 
 #include "core/actions.hpp"
+#include "loomwork/modules.hpp"
 #include "core/event_dispatch_manager.hpp"
 #include "platform/scene/runtime.hpp"
 
@@ -184,7 +185,7 @@ private:
 // A runtime with one object whose Actions holds `steps` steps of kind S.
 template <class S>
 struct ListWorld {
-    std::unique_ptr<Platform::Runtime> rt = std::make_unique<Platform::Runtime>();
+    std::unique_ptr<Platform::Runtime> rt = std::make_unique<Platform::Runtime>(WithModules());
     Core::Actions* actions = nullptr;
     std::vector<S*> steps;
 
@@ -318,7 +319,7 @@ void DispatchFloor(benchmark::State& state, Figures& figures) {
 }
 
 void Dispatch(benchmark::State& state, const Figures& figures) {
-    Platform::Runtime rt;
+    Platform::Runtime rt(WithModules());
     Core::EventDispatchManager& events = *Core::EventDispatchManager::Instance();
     int64_t calls = 0;
     for (int i = 0; i < STEPS; ++i) events.Subscribe("race-start", [&calls](Ref<SceneObject>) { ++calls; });

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/databases.hpp"
+#include "loomwork/modules.hpp"
 #include "persistence/save_load_manager.hpp"
 #include "platform/store/key_value_store.hpp"
 #include "platform/scene/runtime.hpp"
@@ -125,7 +126,7 @@ private:
 struct Profile {
     Folder folder;
     Platform::KeyValueStore store{folder.File("store.db")};
-    Platform::Runtime rt;
+    Platform::Runtime rt{Loomwork::WithModules()};
     RawStore raw{folder.File("raw.db")};
     std::vector<Loomwork::Variables::LocalVariables*> stores;
     std::vector<std::pair<std::string, std::string>> rows;  // what a save writes

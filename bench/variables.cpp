@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "loomwork/modules.hpp"
 #include "platform/scene/runtime.hpp"
 #include "stats/expression.hpp"
 #include "variables/global_variables.hpp"
@@ -123,7 +124,7 @@ void MathStep(benchmark::State& state, Variables::ActionVariableMath& step, cons
 }  // namespace
 
 int main(int argc, char** argv) {
-    Platform::Runtime runtime;
+    Platform::Runtime runtime(Loomwork::WithModules());
     const std::vector<std::string> names = Names();
     Platform::Json references = Platform::Json::array();
     for (const std::string& n : names)

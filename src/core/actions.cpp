@@ -372,6 +372,5 @@ void Actions::Methods(MethodList<Actions>& m) {
 
 LOOMWORK_COMPONENT(Actions, Behaviour);
 
-LOOMWORK_STATIC_RESET(ResetBlockingFlag) { Actions::IS_BLOCKING_ACTION_RUNNING = false; }
 
 }  // namespace Loomwork::Core

@@ -26,12 +26,14 @@ public:
     template <class C>
     C* Get();
 
-    IHook() { (void)RESET_REGISTERED; }
+    // The instance is reset when the runtime that made the hook ends.
+    IHook() {
+        if (Platform::Runtime* rt = Platform::Runtime::Current()) rt->AddStaticReset(&ResetStatics);
+    }
     void Awake() override { Instance = Ref<T>(static_cast<T*>(this)); }
 
 private:
     static void ResetStatics() { Instance.Reset(); }
-    static inline const bool RESET_REGISTERED = (Platform::Runtime::AddStaticReset(&ResetStatics), true);
 
     std::unordered_map<std::type_index, Ref<Component>> components;
 };

@@ -32,7 +32,10 @@ public:
     // False makes a created manager die with its scene.
     virtual bool ShouldNotDestroyOnLoad() { return true; }
 
-    Singleton() { (void)RESET_REGISTERED; }
+    // The statics are reset when the runtime that made the manager ends.
+    Singleton() {
+        if (Platform::Runtime* rt = Platform::Runtime::Current()) rt->AddStaticReset(&ResetStatics);
+    }
 
     void OnApplicationQuit() override { IS_EXITING = true; }
 
@@ -41,7 +44,6 @@ private:
         instance.Reset();
         IS_EXITING = false;
     }
-    static inline const bool RESET_REGISTERED = (Platform::Runtime::AddStaticReset(&ResetStatics), true);
 };
 
 template <class T>

@@ -320,16 +320,7 @@ void RecordMap::Clear() {
 
 // --- SaveLoadManager -------------------------------------------------------------------
 
-// At application start, before any scene logic runs, the manager exists and
-// has read the profile table.
-LOOMWORK_STARTUP(CreateSaveLoadManager) { SaveLoadManager::InitializeOnLoad(); }
 
-LOOMWORK_STATIC_RESET(ResetSaveLoadStatics) {
-    SaveLoadManager::IsLoading = false;
-    SaveLoadManager::IsProfileLoaded = false;
-    SaveLoadManager::ActiveProfile = 0;
-    SaveLoadManager::LoadedProfile = 0;
-}
 
 std::string SaveLoadManager::GetKeyName(int profile, std::string_view key) {
     std::string out = "gamedata:";

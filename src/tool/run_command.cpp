@@ -25,6 +25,7 @@
 #include "platform/scene/runtime.hpp"
 #include "platform/scene/scene_file.hpp"
 #include "platform/diagnostics/trace.hpp"
+#include "loomwork/modules.hpp"
 #include "tool/commands.hpp"
 
 namespace Loomwork::Tool {
@@ -94,7 +95,7 @@ SceneSet LoadSceneSet(const std::string& scenePath, const std::optional<std::str
     }
 
     Json main = SceneLoader::ReadFile(scenePath);
-    SceneLoader::Validate(main, scenePath, set.resourcesRoot);
+    SceneLoader::Validate(main, scenePath, set.resourcesRoot, Modules());
     set.scenes.push_back({SceneLoader::SceneName(main, scenePath), scenePath, std::move(main)});
 
     std::vector<fs::path> siblings;
@@ -106,7 +107,7 @@ SceneSet LoadSceneSet(const std::string& scenePath, const std::optional<std::str
         if (fs::equivalent(label, scenePath, ec)) continue;
         Json document = SceneLoader::ReadFile(label);
         if (!IsSceneDocument(document)) continue;
-        SceneLoader::Validate(document, label, set.resourcesRoot);
+        SceneLoader::Validate(document, label, set.resourcesRoot, Modules());
         std::string name = SceneLoader::SceneName(document, label);
         for (const SceneSet::Entry& other : set.scenes)
             if (other.name == name)
@@ -114,7 +115,7 @@ SceneSet LoadSceneSet(const std::string& scenePath, const std::optional<std::str
         set.scenes.push_back({std::move(name), label, std::move(document)});
     }
 
-    Runtime scratch;
+    Runtime scratch(WithModules());
     scratch.resources().SetRoot(set.resourcesRoot);
     const std::vector<std::string> resources = scratch.resources().List();
     for (const std::string& path : resources) scratch.resources().Load(path);
@@ -180,7 +181,7 @@ int64_t FrameCount(const RunFlags& flags) {
 RuntimeOptions CheckedRuntimeOptions(const RunFlags& flags) {
     if (!std::isfinite(flags.dt) || flags.dt <= 0)
         throw CommandError("--dt: expected a frame step in seconds, more than 0, got " + Number(flags.dt));
-    RuntimeOptions options;
+    RuntimeOptions options = WithModules();
     const char* end = flags.seed.data() + flags.seed.size();
     const auto [stop, error] = std::from_chars(flags.seed.data(), end, options.seed);
     if (flags.seed.empty() || error != std::errc() || stop != end)

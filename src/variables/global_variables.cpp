@@ -65,9 +65,6 @@ void GlobalVariablesManager::OnLoad(std::shared_ptr<Persistence::SaveRecord> gen
     });
 }
 
-// Created at application start with the save manager, so the global
-// variables are registered for saving before any scene logic runs.
-LOOMWORK_STARTUP(CreateGlobalVariablesManager) { GlobalVariablesManager::Instance(); }
 
 Variable* GlobalVariablesUtilities::Get(std::string_view name) {
     GlobalVariablesManager* manager = GlobalVariablesManager::Instance();

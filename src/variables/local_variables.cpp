@@ -11,7 +11,6 @@ void MBVariable::Fields(Platform::FieldList<MBVariable>& f) { f("variable", &MBV
 
 void LocalVariables::Fields(Platform::FieldList<LocalVariables>& f) { f("references", &LocalVariables::references); }
 
-LOOMWORK_STATIC_RESET(ResetLocalRegister) { LocalVariables::REGISTER.clear(); }
 
 bool LocalVariables::InPlay() const {
     return Platform::Application::isPlaying() && !exitingApplication && !Platform::Application::isQuitting();

@@ -6,7 +6,6 @@
 
 namespace Loomwork::Variables {
 
-LOOMWORK_STATIC_RESET(ResetVariablesEvents) { VariablesManager::events.Clear(); }
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "support/core_fixture.hpp"
 #include "platform/scene/register.hpp"
 #include "platform/scene/scene_file.hpp"
+#include "loomwork/modules.hpp"
 
 namespace Loomwork::Core::Testing {
 namespace {
@@ -109,7 +110,7 @@ TEST_F(DictionaryTest, BadMapsAreRejectedAtLoad) {
         const Json doc = Json::parse(std::string(R"({"objects": [{"name": "M", "components": [{"type": "StepMap", "weights": )") +
                                      c.map + "}]}]}");
         try {
-            SceneLoader::Validate(doc, "level.json", "");
+            SceneLoader::Validate(doc, "level.json", "", Loomwork::Modules());
             ADD_FAILURE() << "accepted";
         } catch (const SceneFileError& e) {
             EXPECT_EQ(e.what(), c.error);

@@ -4,6 +4,7 @@
 #include "core/time_manager.hpp"
 #include "platform/base/math.hpp"
 #include "platform/scene/runtime.hpp"
+#include "loomwork/modules.hpp"
 
 namespace Loomwork::Core {
 namespace {
@@ -12,7 +13,7 @@ using Platform::Time;
 
 class TimeManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override { rt = std::make_unique<Platform::Runtime>(); }
+    void SetUp() override { rt = std::make_unique<Platform::Runtime>(WithModules()); }
     TimeManager& Manager() { return *TimeManager::Instance(); }
     // Runs frames of `dt` until `seconds` of unscaled time have passed.
     void Run(float seconds, float dt = 0.02f) {

@@ -7,6 +7,7 @@
 #include "support/core_fixture.hpp"
 #include "platform/render/camera.hpp"
 #include "platform/scene/scene_file.hpp"
+#include "loomwork/modules.hpp"
 
 namespace Loomwork::Core::Testing {
 namespace {
@@ -101,7 +102,7 @@ TEST_F(TriggerTest, BadIgnitersAreRejectedAtLoad) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
         try {
-            SceneLoader::Validate(TriggerScene(c.igniters), "level.json", "");
+            SceneLoader::Validate(TriggerScene(c.igniters), "level.json", "", Loomwork::Modules());
             ADD_FAILURE() << "accepted";
         } catch (const SceneFileError& e) {
             EXPECT_EQ(e.what(), c.error);

@@ -15,6 +15,7 @@
 #include "platform/scene/scene_file.hpp"
 #include "support/save_fixture.hpp"
 #include "support/scratch_dir.hpp"
+#include "loomwork/modules.hpp"
 
 namespace Loomwork::Testing {
 namespace {
@@ -32,7 +33,7 @@ struct Shared {
 // Sets every counter to one generation, saves, and goes on forever. Each run
 // starts after the generation the store holds, so the states only grow.
 [[noreturn]] void SaveForever(const std::string& path, int readyFd, Shared& shared) {
-    Platform::Runtime rt;
+    Platform::Runtime rt(WithModules());
     Platform::KeyValueStore store(path);
     rt.SetStore(&store);
     rt.ClearLogSinks();

@@ -13,6 +13,7 @@
 #include "platform/diagnostics/log.hpp"
 #include "platform/scene/runtime.hpp"
 #include "platform/diagnostics/trace.hpp"
+#include "loomwork/modules.hpp"
 
 namespace Loomwork::Core::Testing {
 
@@ -125,7 +126,7 @@ protected:
     void Start(RuntimeOptions options) {
         rt.reset();
         Seen().clear();
-        rt = std::make_unique<Runtime>(std::move(options));
+        rt = std::make_unique<Runtime>(Loomwork::WithModules(std::move(options)));
         capture = std::make_shared<CaptureLogSink>();
         rt->AddLogSink(capture);
     }

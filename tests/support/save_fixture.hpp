@@ -11,6 +11,7 @@
 #include "platform/store/key_value_store.hpp"
 #include "platform/diagnostics/log.hpp"
 #include "platform/scene/runtime.hpp"
+#include "loomwork/modules.hpp"
 
 namespace Loomwork::Testing {
 
@@ -76,7 +77,7 @@ protected:
         return o;
     }
     void Start(Platform::RuntimeOptions options = Options()) {
-        rt = std::make_unique<Platform::Runtime>(options);
+        rt = std::make_unique<Platform::Runtime>(WithModules(options));
         rt->AddLogSink(log);
         rt->SetStore(&store);
     }

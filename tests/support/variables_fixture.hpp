@@ -14,6 +14,7 @@
 #include "variables/list_variables.hpp"
 #include "variables/local_variables.hpp"
 #include "variables/variables_manager.hpp"
+#include "loomwork/modules.hpp"
 
 namespace Loomwork::Variables::Testing {
 
@@ -40,7 +41,7 @@ protected:
 
     void Start(RuntimeOptions options) {
         rt.reset();
-        rt = std::make_unique<Runtime>(std::move(options));
+        rt = std::make_unique<Runtime>(Loomwork::WithModules(std::move(options)));
         capture = std::make_shared<Platform::CaptureLogSink>();
         rt->AddLogSink(capture);
     }

@@ -71,6 +71,12 @@ std::vector<const TypeInfo*> TypeRegistry::All() const {
     return out;
 }
 
+bool TypeRegistry::FirstUseOf(std::string_view module) {
+    if (std::find(modules.begin(), modules.end(), module) != modules.end()) return false;
+    modules.emplace_back(module);
+    return true;
+}
+
 std::string QualifiedTypeName(const std::type_info& type) {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),

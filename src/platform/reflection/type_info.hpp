@@ -84,10 +84,14 @@ public:
     const TypeInfo* Find(std::type_index cppType) const;
     const TypeInfo* Of(const Object& object) const { return Find(std::type_index(typeid(object))); }
     std::vector<const TypeInfo*> All() const;
+    // True the first time a module of this name asks: its classes are
+    // registered then, and never twice.
+    bool FirstUseOf(std::string_view module);
 
 private:
     std::unordered_map<std::string, TypeInfo*> byName;
     std::unordered_map<std::type_index, TypeInfo*> byType;
+    std::vector<std::string> modules;
 };
 
 // The one TypeInfo of a C++ type; filled in by the registration macros.

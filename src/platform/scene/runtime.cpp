@@ -20,16 +20,6 @@ namespace Loomwork::Platform {
 namespace {
 Runtime* CURRENT = nullptr;
 
-std::vector<void (*)()>& StaticResets() {
-    static std::vector<void (*)()> resets;
-    return resets;
-}
-
-std::vector<void (*)()>& Startups() {
-    static std::vector<void (*)()> startups;
-    return startups;
-}
-
 // Bounds on work that could otherwise loop within one frame.
 constexpr int MAX_START_PASSES = 64;
 constexpr int MAX_DESTROY_PASSES = 64;
@@ -71,6 +61,12 @@ Runtime::Runtime(RuntimeOptions options) : opts(std::move(options)) {
     scenes.push_back(NewScene("Untitled"));
     scenes.back()->loaded = true;
     activeScene = scenes.back().get();
+
+    for (const Module* module : opts.modules) {
+        if (module->registerTypes && TypeRegistry::Get().FirstUseOf(module->name))
+            module->registerTypes(TypeRegistry::Get());
+        if (module->install) module->install(*this);
+    }
 }
 
 Runtime::~Runtime() {
@@ -86,6 +82,7 @@ Runtime::~Runtime() {
         ResetStatics();
         CURRENT = previous;
     } else {
+        for (auto reset : std::exchange(dynamicResets, {})) reset();
         CURRENT = outer;
     }
 }
@@ -97,12 +94,15 @@ Runtime& Runtime::Require() {
     return *CURRENT;
 }
 
-void Runtime::AddStaticReset(void (*reset)()) { StaticResets().push_back(reset); }
-
-void Runtime::AddStartup(void (*startup)()) { Startups().push_back(startup); }
+void Runtime::AddStaticReset(void (*reset)()) {
+    if (std::find(dynamicResets.begin(), dynamicResets.end(), reset) == dynamicResets.end())
+        dynamicResets.push_back(reset);
+}
 
 void Runtime::ResetStatics() {
-    for (auto reset : StaticResets()) reset();
+    for (const Module* module : opts.modules)
+        if (module->resetStatics) module->resetStatics();
+    for (auto reset : std::exchange(dynamicResets, {})) reset();
 }
 
 std::unique_ptr<Scene> Runtime::NewScene(std::string name) {
@@ -134,7 +134,8 @@ void Runtime::Tick(float dt) {
     inFrame = true;
     if (!startedUp) {
         startedUp = true;
-        for (auto startup : Startups()) Guard(nullptr, startup);
+        for (const Module* module : opts.modules)
+            if (module->startup) Guard(nullptr, module->startup);
     }
     const float unscaled = dt > 0 ? dt : 0;
     timeState.unscaledDeltaTime = unscaled;

@@ -1,8 +1,8 @@
 // The running game: scenes, time, input, services and the frame loop.
 //
 // Runtime::Tick(dt) runs one frame in this fixed order:
-//   0. the first frame only: the start-up functions (LOOMWORK_STARTUP), in
-//      registration order, before anything of a scene runs;
+//   0. the first frame only: the modules' start-up functions, in module
+//      order, before anything of a scene runs;
 //   1. time: the frame's delta is added (scaled by timeScale to game time);
 //   2. pending scene operations: unloads (OnDisable, OnDestroy, scene-unloaded),
 //      then loads: the scene's objects are created in file order, depth first,
@@ -35,6 +35,7 @@
 
 #include "platform/reflection/enum_table.hpp"
 #include "platform/scene/event_hook.hpp"
+#include "platform/scene/module.hpp"
 #include "platform/diagnostics/log.hpp"
 #include "platform/scene/routine.hpp"
 #include "platform/scene/scene_object.hpp"
@@ -80,6 +81,9 @@ struct RuntimeOptions {
     std::string culture;              // "" is the invariant culture
     std::optional<std::string> now;   // ISO local time; the system clock when absent
     float fixedDeltaTime = 0.02f;
+    // The layers above the scene model, lowest first (Loomwork::Modules() for
+    // the whole runtime).
+    std::vector<const Module*> modules;
 };
 
 class Runtime {
@@ -199,13 +203,10 @@ public:
     // Names of the 32 layers.
     std::string layerNames[32];
 
-    // Functions that reset the process-wide statics of the game logic (blocking
-    // flags, singletons). Every Runtime calls them when it starts and ends.
-    static void AddStaticReset(void (*reset)());
-    // Functions the game logic runs once per Runtime at application start,
-    // before the first frame's scene step (the save manager reading the
-    // profile table). An error escaping one is logged and the others run.
-    static void AddStartup(void (*startup)());
+    // A reset of process-wide statics that came into use during this run
+    // (a manager's instance): called when the runtime ends, once however
+    // often it is added.
+    void AddStaticReset(void (*reset)());
 
 private:
     struct PendingSceneOp {
@@ -256,7 +257,7 @@ private:
     bool Inert(const SceneObject& object) const;
     std::unique_ptr<Scene> NewScene(std::string name);
     void CompactLists();
-    static void ResetStatics();
+    void ResetStatics();
 
     RuntimeOptions opts;
     TimeState timeState;
@@ -298,6 +299,7 @@ private:
     bool quitting = false;
     bool quitDone = false;
     Runtime* previous = nullptr;
+    std::vector<void (*)()> dynamicResets;
 };
 
 // Game time, as engine code reads it.
@@ -347,19 +349,5 @@ void Runtime::Guard(const Object* context, F&& fn) {
         Log::Error(e.what(), context);
     }
 }
-
-// Registers a reset function for the game logic's process-wide statics:
-//   LOOMWORK_STATIC_RESET(ResetBlockingFlag) { Actions::IS_BLOCKING_ACTION_RUNNING = false; }
-#define LOOMWORK_STATIC_RESET(name)                                                        \
-    static void name();                                                                    \
-    [[maybe_unused]] static const bool name##Registered_ = (::Loomwork::Platform::Runtime::AddStaticReset(&name), true); \
-    static void name()
-
-// Registers a function run once per Runtime at application start:
-//   LOOMWORK_STARTUP(CreateSaveManager) { SaveLoadManager::InitializeOnLoad(); }
-#define LOOMWORK_STARTUP(name)                                                             \
-    static void name();                                                                    \
-    [[maybe_unused]] static const bool name##Registered_ = (::Loomwork::Platform::Runtime::AddStartup(&name), true); \
-    static void name()
 
 }  // namespace Loomwork::Platform

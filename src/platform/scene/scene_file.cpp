@@ -528,8 +528,11 @@ std::unique_ptr<DataAsset> SceneLoader::CloneAsset(const DataAsset& asset, Runti
     return BuildAsset(Json::parse(text.dump()), "(copy of " + asset.name + ")", rt);
 }
 
-void SceneLoader::Validate(const Json& document, const std::string& label, const std::string& resourcesRoot) {
-    Runtime scratch;
+void SceneLoader::Validate(const Json& document, const std::string& label, const std::string& resourcesRoot,
+                           std::span<const Module* const> modules) {
+    RuntimeOptions options;
+    options.modules.assign(modules.begin(), modules.end());
+    Runtime scratch(std::move(options));
     scratch.resources().SetRoot(resourcesRoot);
     Scene scene;
     Build(document, label, scene, scratch);

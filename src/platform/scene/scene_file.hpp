@@ -3,10 +3,12 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/reflection/fields.hpp"
+#include "platform/scene/module.hpp"
 #include "platform/scene/scene_object.hpp"
 
 namespace Loomwork::Platform {
@@ -46,8 +48,9 @@ public:
     static OrderedJson DumpFields(const Object& object, SaveContext& ctx);
 
     // Validates a document without running anything: builds it into a scratch
-    // runtime. Throws SceneFileError.
-    static void Validate(const Json& document, const std::string& label, const std::string& resourcesRoot);
+    // runtime made of `modules`. Throws SceneFileError.
+    static void Validate(const Json& document, const std::string& label, const std::string& resourcesRoot,
+                         std::span<const Module* const> modules);
 };
 
 }  // namespace Loomwork::Platform

@@ -1,4 +1,4 @@
-// Start-up functions: run once per Runtime, at its first frame, before
+// Modules' start-up functions: run once per Runtime, at its first frame, before
 // anything of a scene; an error in one is logged and the others still run.
 #include <gtest/gtest.h>
 
@@ -18,10 +18,16 @@ void Note(const std::string& what) {
     if (NOTES) NOTES->push_back(what + "@" + std::to_string(Time::frameCount()));
 }
 
-LOOMWORK_STARTUP(FailingStartup) {
-    if (FAIL_AT_START_UP) throw std::runtime_error("the start-up failed");
+const Module FAILING{.name = "failing", .startup = [] {
+                          if (FAIL_AT_START_UP) throw std::runtime_error("the start-up failed");
+                      }};
+const Module NOTING{.name = "noting", .startup = [] { Note("startup"); }};
+
+RuntimeOptions WithStartups() {
+    RuntimeOptions options;
+    options.modules = {&FAILING, &NOTING};
+    return options;
 }
-LOOMWORK_STARTUP(NotingStartup) { Note("startup"); }
 
 class StartupProbe : public Behaviour {
 public:
@@ -42,7 +48,7 @@ protected:
 
 TEST_F(StartupTest, RunsOncePerRuntimeBeforeTheFirstScene) {
     for (int run = 0; run < 2; ++run) {
-        Runtime rt;
+        Runtime rt(WithStartups());
         rt.RegisterScene("Level", Json{{"objects", {{{"name", "P"}, {"components", {{{"type", "StartupProbe"}}}}}}}},
                          "level.json");
         ASSERT_TRUE(rt.LoadScene("Level"));
@@ -56,7 +62,7 @@ TEST_F(StartupTest, RunsOncePerRuntimeBeforeTheFirstScene) {
 
 TEST_F(StartupTest, AFailureIsLoggedAndTheOthersStillRun) {
     FAIL_AT_START_UP = true;
-    Runtime rt;
+    Runtime rt(WithStartups());
     auto capture = std::make_shared<CaptureLogSink>();
     rt.AddLogSink(capture);
     rt.Tick(0.02f);
