@@ -86,8 +86,7 @@ struct Figures {
 class CountStep final : public Core::IAction {
 public:
     int64_t count = 0;
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject>, Core::ActionSpan, int) override {
+    bool OnInstantExecute(const Core::ActionContext&) override {
         ++count;
         return true;
     }
@@ -95,8 +94,7 @@ public:
 
 class OneFrameStep final : public Core::IAction {
 public:
-    using IAction::Execute;
-    Routine Execute(Ref<SceneObject>, Core::ActionSpan, int) override { co_yield 0; }
+    Routine OnExecute(Core::ActionContext) override { co_yield 0; }
 };
 
 // --- a bare coroutine, the floor of a multi-frame step ---------------------------

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <any>
-#include <concepts>
 #include <span>
 
 #include "platform/scene/routine.hpp"
@@ -20,6 +19,15 @@ class IAction;
 using ActionSpan = std::span<const Ref<IAction>>;
 using Parameters = std::span<const std::any>;
 
+// What a step is run with: the run's target (the invoker), the step array of
+// its list, its own index in it and the values handed to the run.
+struct ActionContext {
+    Ref<SceneObject> target;
+    ActionSpan actions;
+    int index = 0;
+    Parameters parameters;
+};
+
 // A step either completes at once (InstantExecute returns true) or runs as a
 // routine (Execute) whose last yielded integer is a jump in the list: the next
 // step is index + r + 1, so 0 continues, 1 skips a step, a value that makes the
@@ -28,30 +36,29 @@ using Parameters = std::span<const std::any>;
 // that ends without yielding any value, or whose last yield is a bare
 // next-frame wait, stops its list.
 //
-// Lists always call the forms with parameters; a step overrides the form it
-// needs (normally the three-argument InstantExecute for instant work, or the
-// three-argument Execute for work over frames, plus Stop when it waits). The
-// overloads form one family: a class that overrides one form brings the
-// others into scope (`using IAction::InstantExecute;`) so that calls through
-// the class itself still see every form; CompleteActionFamily below states it.
+// A step overrides one protected operation per thing it does: OnInstantExecute
+// for instant work, OnExecute for work over frames (with OnInstantExecute left
+// returning false), and OnStop when it waits. The public names are the
+// callers' and are not virtual.
 class IAction : public Platform::Behaviour {
 public:
-    virtual bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index);
-    virtual bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index, Parameters parameters);
-    virtual Routine Execute(Ref<SceneObject> target, ActionSpan actions, int index);
-    virtual Routine Execute(Ref<SceneObject> target, ActionSpan actions, int index, Parameters parameters);
-    virtual void Stop() {}
-};
+    bool InstantExecute(const ActionContext& context) { return OnInstantExecute(context); }
+    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index, Parameters parameters = {}) {
+        return OnInstantExecute(ActionContext{std::move(target), actions, index, parameters});
+    }
+    Routine Execute(ActionContext context) { return OnExecute(std::move(context)); }
+    Routine Execute(Ref<SceneObject> target, ActionSpan actions, int index, Parameters parameters = {}) {
+        return OnExecute(ActionContext{std::move(target), actions, index, parameters});
+    }
+    // Tells a running step to end early (a wait stops waiting).
+    void Stop() { OnStop(); }
 
-// True when every form of the family can be called on T itself, that is when
-// T's own overrides do not hide the other forms.
-template <class T>
-concept CompleteActionFamily =
-    requires(T& t, Ref<SceneObject> target, ActionSpan actions, Parameters parameters) {
-        { t.InstantExecute(target, actions, 0) } -> std::same_as<bool>;
-        { t.InstantExecute(target, actions, 0, parameters) } -> std::same_as<bool>;
-        { t.Execute(target, actions, 0) } -> std::same_as<Routine>;
-        { t.Execute(target, actions, 0, parameters) } -> std::same_as<Routine>;
-    };
+protected:
+    // False: the step has work over frames, and Execute runs it.
+    virtual bool OnInstantExecute(const ActionContext& context);
+    // The context is taken by value: the routine keeps it across frames.
+    virtual Routine OnExecute(ActionContext context);
+    virtual void OnStop() {}
+};
 
 }  // namespace Loomwork::Core

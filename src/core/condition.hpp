@@ -5,22 +5,27 @@
 
 namespace Loomwork::Core {
 
-// Callers always use the widest form; a check overrides the form it needs and
-// brings the others into scope (`using ICondition::Check;`).
-class ICondition : public Platform::Behaviour {
-public:
-    virtual bool Check() { return true; }
-    virtual bool Check(Ref<SceneObject> /*target*/) { return Check(); }
-    virtual bool Check(Ref<SceneObject> target, Parameters /*parameters*/) { return Check(target); }
+// What a check is asked with: the target it tests (the invoker) and the
+// values handed to the run.
+struct ConditionContext {
+    Ref<SceneObject> target;
+    Parameters parameters;
 };
 
-// True when every form of Check can be called on T itself, that is when T's
-// own override does not hide the other forms.
-template <class T>
-concept CompleteConditionFamily = requires(T& t, Ref<SceneObject> target, Parameters parameters) {
-    { t.Check() } -> std::same_as<bool>;
-    { t.Check(target) } -> std::same_as<bool>;
-    { t.Check(target, parameters) } -> std::same_as<bool>;
+// A check overrides OnCheck; callers use Check, in whichever form they have
+// the arguments for.
+class ICondition : public Platform::Behaviour {
+public:
+    bool Check(const ConditionContext& context) { return OnCheck(context); }
+    bool Check(Ref<SceneObject> target = {}, Parameters parameters = {}) {
+        return OnCheck(ConditionContext{std::move(target), parameters});
+    }
+
+protected:
+    virtual bool OnCheck(const ConditionContext& context) {
+        (void)context;
+        return true;
+    }
 };
 
 }  // namespace Loomwork::Core

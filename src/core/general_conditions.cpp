@@ -6,7 +6,7 @@ namespace Loomwork::Core {
 
 LOOMWORK_COMPONENT(ConditionSimple, ICondition);
 
-bool ConditionPattern::Check() {
+bool ConditionPattern::OnCheck(const ConditionContext&) {
     if (pattern.empty()) return false;
     // The pattern may have been shortened since the last check.
     if (patternIndex >= pattern.size()) patternIndex = 0;

@@ -12,8 +12,7 @@ class ConditionSimple final : public ICondition {
 public:
     bool satisfied = true;
 
-    using ICondition::Check;
-    bool Check() override { return satisfied; }
+    bool OnCheck(const ConditionContext&) override { return satisfied; }
 
     static void Fields(Platform::FieldList<ConditionSimple>& f) { f("satisfied", &ConditionSimple::satisfied); }
 };
@@ -26,9 +25,8 @@ public:
 
     std::vector<Value> pattern = {Value::True, Value::False};
 
-    using ICondition::Check;
     // False for an empty pattern.
-    bool Check() override;
+    bool OnCheck(const ConditionContext&) override;
 
     static void Fields(Platform::FieldList<ConditionPattern>& f) { f("pattern", &ConditionPattern::pattern); }
 

@@ -10,15 +10,6 @@
 namespace Loomwork::Core::Testing {
 namespace {
 
-// Every catalogue step keeps the whole overload family callable on itself.
-static_assert(CompleteActionFamily<ActionWait> && CompleteActionFamily<ActionRestartActions> &&
-              CompleteActionFamily<ActionActions> && CompleteActionFamily<ActionCancelActions> &&
-              CompleteActionFamily<ActionConditions> && CompleteActionFamily<ActionTrigger> &&
-              CompleteActionFamily<ActionDispatchEvent> && CompleteActionFamily<ActionMethods> &&
-              CompleteActionFamily<ActionComment> && CompleteActionFamily<ActionDebugMessage> &&
-              CompleteActionFamily<ActionDebugBreak> && CompleteActionFamily<ActionDebugPause> &&
-              CompleteActionFamily<ActionDebugBeep>);
-
 class ActionsTest : public CoreTest {
 protected:
     // Records onExecute (with the target) and onFinish of `a`.
@@ -225,8 +216,7 @@ Routine FailingNested() {
 // Multi-frame: waits on a nested routine that raises an error.
 class NestedThrowStep final : public IAction {
 public:
-    using IAction::Execute;
-    Routine Execute(Ref<SceneObject>, ActionSpan, int) override { co_yield FailingNested(); }
+    Routine OnExecute(ActionContext) override { co_yield FailingNested(); }
 };
 
 TEST_F(ActionsTest, AnErrorInsideAStepEndsTheRunNormally) {
@@ -299,8 +289,7 @@ class GuardedStep final : public IAction {
 public:
     int frames = 4;
 
-    using IAction::Execute;
-    Routine Execute(Ref<SceneObject>, ActionSpan, int) override {
+    Routine OnExecute(ActionContext) override {
         struct Guard {
             ~Guard() { Seen().push_back("step freed"); }
         } guard;
@@ -359,10 +348,9 @@ TEST_F(ActionsTest, AStepWhoseWrapperOutlivesItsListAndRunEndsOnce) {
 // Multi-frame: reads its parameters a frame after the run started.
 class ParameterStep final : public IAction {
 public:
-    using IAction::Execute;
-    Routine Execute(Ref<SceneObject>, ActionSpan, int, Parameters parameters) override {
+    Routine OnExecute(ActionContext context) override {
         co_yield {};
-        for (const std::any& p : parameters) Seen().push_back(std::any_cast<std::string>(p));
+        for (const std::any& p : context.parameters) Seen().push_back(std::any_cast<std::string>(p));
         co_yield 0;
     }
 };
@@ -479,8 +467,7 @@ namespace {
 // that has nothing to do.
 class AtOnceStep final : public IAction {
 public:
-    using IAction::Execute;
-    Routine Execute(Ref<SceneObject>, ActionSpan, int) override { co_yield Routine::Empty(); }
+    Routine OnExecute(ActionContext) override { co_yield Routine::Empty(); }
 };
 
 TEST_F(ActionsTest, ManyStepsEndingBeforeTheirFirstWaitRunWithinTheCall) {

@@ -7,9 +7,6 @@
 namespace Loomwork::Core::Testing {
 namespace {
 
-static_assert(CompleteConditionFamily<ConditionSimple> && CompleteConditionFamily<ConditionPattern> &&
-              CompleteConditionFamily<RecordCheck>);
-
 class ConditionsTest : public CoreTest {
 protected:
     // A clause on `owner`'s object whose checks answer `answers` and whose
@@ -51,9 +48,8 @@ TEST_F(ConditionsTest, TheFirstPassingClauseWinsAndLaterOnesAreNotChecked) {
 // Receives the parameters its list was started with.
 class ParameterCount final : public IAction {
 public:
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject>, ActionSpan, int, Parameters parameters) override {
-        Seen().push_back("parameters " + std::to_string(parameters.size()));
+    bool OnInstantExecute(const ActionContext& context) override {
+        Seen().push_back("parameters " + std::to_string(context.parameters.size()));
         return true;
     }
 };

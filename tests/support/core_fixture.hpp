@@ -31,9 +31,8 @@ public:
     std::string label;
     bool withTarget = false;
 
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject> target, ActionSpan, int) override {
-        Seen().push_back(withTarget ? label + "@" + (target ? target->name : std::string("none")) : label);
+    bool OnInstantExecute(const ActionContext& context) override {
+        Seen().push_back(withTarget ? label + "@" + (context.target ? context.target->name : std::string("none")) : label);
         return true;
     }
     static void Fields(FieldList<RecordStep>& f) {
@@ -50,8 +49,7 @@ public:
     std::vector<int> yields = {0};
     bool stopped = false;
 
-    using IAction::Execute;
-    Routine Execute(Ref<SceneObject>, ActionSpan, int) override {
+    Routine OnExecute(ActionContext) override {
         Seen().push_back(label);
         for (int v : yields) {
             if (v == -999999)
@@ -60,7 +58,7 @@ public:
                 co_yield v;
         }
     }
-    void Stop() override { stopped = true; }
+    void OnStop() override { stopped = true; }
     static void Fields(FieldList<YieldStep>& f) {
         f("label", &YieldStep::label);
         f("yields", &YieldStep::yields);
@@ -72,8 +70,7 @@ class SecondsStep final : public IAction {
 public:
     float seconds = 0.5f;
 
-    using IAction::Execute;
-    Routine Execute(Ref<SceneObject>, ActionSpan, int) override { co_yield WaitForSeconds{seconds}; }
+    Routine OnExecute(ActionContext) override { co_yield WaitForSeconds{seconds}; }
     static void Fields(FieldList<SecondsStep>& f) { f("seconds", &SecondsStep::seconds); }
 };
 
@@ -82,13 +79,11 @@ class ThrowStep final : public IAction {
 public:
     bool inRoutine = false;
 
-    using IAction::Execute;
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject>, ActionSpan, int) override {
+    bool OnInstantExecute(const ActionContext&) override {
         if (!inRoutine) throw std::runtime_error("variable \"speed\" holds text");
         return false;
     }
-    Routine Execute(Ref<SceneObject>, ActionSpan, int) override {
+    Routine OnExecute(ActionContext) override {
         co_yield {};
         throw std::runtime_error("formula failed");
     }
@@ -102,8 +97,7 @@ public:
     bool answer = true;
     bool fail = false;
 
-    using ICondition::Check;
-    bool Check(Ref<SceneObject>) override {
+    bool OnCheck(const ConditionContext&) override {
         Seen().push_back(label);
         if (fail) throw std::runtime_error("list variable is empty");
         return answer;

@@ -12,7 +12,7 @@ void TraceMarker(const char* event, const IAction& step) {
 }
 }  // namespace
 
-bool ActionDebugMessage::InstantExecute(Ref<SceneObject>, ActionSpan, int) {
+bool ActionDebugMessage::OnInstantExecute(const ActionContext&) {
     switch (logType) {
         case LogType::WARNING: Platform::Log::Warning(message, this); break;
         case LogType::ERROR: Platform::Log::Error(message, this); break;
@@ -27,18 +27,18 @@ void ActionDebugMessage::Fields(Platform::FieldList<ActionDebugMessage>& f) {
     f("message", &ActionDebugMessage::message);
 }
 
-bool ActionDebugName::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
-    const SceneObject* object = _object.GetGameObject(target);
+bool ActionDebugName::OnInstantExecute(const ActionContext& context) {
+    const SceneObject* object = _object.GetGameObject(context.target);
     Platform::Log::Info(object ? object->name : "(none)", this);
     return true;
 }
 
-bool ActionDebugBreak::InstantExecute(Ref<SceneObject>, ActionSpan, int) {
+bool ActionDebugBreak::OnInstantExecute(const ActionContext&) {
     if (isEnabled) TraceMarker("debug-break", *this);
     return true;
 }
 
-bool ActionDebugPause::InstantExecute(Ref<SceneObject>, ActionSpan, int) {
+bool ActionDebugPause::OnInstantExecute(const ActionContext&) {
     TraceMarker("debug-pause", *this);
     return true;
 }

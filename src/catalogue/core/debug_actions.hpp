@@ -18,8 +18,7 @@ public:
     LogType logType = LogType::NORMAL;
     std::string message = "debug message";
 
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    bool OnInstantExecute(const ActionContext& context) override;
 
     static void Fields(Platform::FieldList<ActionDebugMessage>& f);
 };
@@ -30,8 +29,7 @@ class ActionDebugName final : public IAction {
 public:
     TargetGameObject _object{TargetGameObject::Target::Invoker};
 
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    bool OnInstantExecute(const ActionContext& context) override;
 
     static void Fields(Platform::FieldList<ActionDebugName>& f) { f("_object", &ActionDebugName::_object); }
 };
@@ -42,8 +40,7 @@ class ActionDebugBreak final : public IAction {
 public:
     bool isEnabled = true;
 
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    bool OnInstantExecute(const ActionContext& context) override;
 
     static void Fields(Platform::FieldList<ActionDebugBreak>& f) { f("isEnabled", &ActionDebugBreak::isEnabled); }
 };
@@ -52,15 +49,13 @@ public:
 // the trace as "debug-pause".
 class ActionDebugPause final : public IAction {
 public:
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    bool OnInstantExecute(const ActionContext& context) override;
 };
 
 // Does nothing.
 class ActionDebugBeep final : public IAction {
 public:
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject>, ActionSpan, int) override { return true; }
+    bool OnInstantExecute(const ActionContext&) override { return true; }
 };
 
 LOOMWORK_ENUM(ActionDebugMessage::LogType, NORMAL, WARNING, ERROR)

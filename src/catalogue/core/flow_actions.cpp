@@ -23,7 +23,7 @@ SceneObject* HeldObject(const Variables::VariableProperty& variable, const Ref<S
 
 // --- ActionWait -------------------------------------------------------------------
 
-Routine ActionWait::Execute(Ref<SceneObject>, ActionSpan, int) {
+Routine ActionWait::OnExecute(ActionContext) {
     forceStop = false;
     const float stopTime = Time::time() + waitTime;
     while (Time::time() <= stopTime && !forceStop) co_yield {};
@@ -34,7 +34,7 @@ LOOMWORK_COMPONENT(ActionWait, IAction);
 
 // --- ActionRestartActions ---------------------------------------------------------
 
-Routine ActionRestartActions::Execute(Ref<SceneObject>, ActionSpan, int) {
+Routine ActionRestartActions::OnExecute(ActionContext) {
     // Any index plus this is negative, and a negative index restarts the list.
     co_yield std::numeric_limits<int32_t>::min();
 }
@@ -50,15 +50,15 @@ Actions* ActionActions::Resolve(const Ref<SceneObject>& target) const {
     return held ? held->GetComponent<Core::Actions>() : nullptr;
 }
 
-Routine ActionActions::Execute(Ref<SceneObject> target, ActionSpan, int) {
+Routine ActionActions::OnExecute(ActionContext context) {
     // A stop of an earlier execution must not end this one.
     forceStop = false;
     // An Actions without a list has nothing to run: as if none was found.
-    Core::Actions* found = Resolve(target);
+    Core::Actions* found = Resolve(context.target);
     if (found && found->actionsList) {
         const Ref<Core::Actions> inner(found);
         actionsComplete = false;
-        found->actionsList->Execute(target, RunCallback::Of<&ActionActions::OnInnerFinish>(*this), Parameters());
+        found->actionsList->Execute(context.target, RunCallback::Of<&ActionActions::OnInnerFinish>(*this), Parameters());
         while (waitToFinish && inner && !actionsComplete) {
             if (forceStop) {
                 if (inner->actionsList) inner->actionsList->Stop();
@@ -88,8 +88,8 @@ Actions* ActionCancelActions::Resolve(const Ref<SceneObject>& target) const {
     return held ? held->GetComponentInChildren<Core::Actions>() : nullptr;
 }
 
-bool ActionCancelActions::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
-    Core::Actions* found = Resolve(target);
+bool ActionCancelActions::OnInstantExecute(const ActionContext& context) {
+    Core::Actions* found = Resolve(context.target);
     if (!found || !found->actionsList) return true;
     if (stopImmidiately)
         found->Stop();
@@ -116,15 +116,15 @@ Conditions* ActionConditions::Resolve(const Ref<SceneObject>& target) const {
     return held ? held->GetComponent<Core::Conditions>() : nullptr;
 }
 
-bool ActionConditions::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
-    Core::Conditions* found = Resolve(target);
+bool ActionConditions::OnInstantExecute(const ActionContext& context) {
+    Core::Conditions* found = Resolve(context.target);
     if (waitToFinish) return false;
-    if (found) found->Interact(target, Parameters());
+    if (found) found->Interact(context.target, Parameters());
     return true;
 }
 
-Routine ActionConditions::Execute(Ref<SceneObject> target, ActionSpan, int) {
-    if (Core::Conditions* found = Resolve(target)) co_yield found->InteractCoroutine(target);
+Routine ActionConditions::OnExecute(ActionContext context) {
+    if (Core::Conditions* found = Resolve(context.target)) co_yield found->InteractCoroutine(context.target);
     co_yield 0;
 }
 
@@ -139,8 +139,8 @@ LOOMWORK_COMPONENT(ActionConditions, IAction);
 
 // --- instant steps ------------------------------------------------------------------
 
-bool ActionTrigger::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
-    if (Core::Trigger* t = trigger.get()) t->Execute(target, Parameters());
+bool ActionTrigger::OnInstantExecute(const ActionContext& context) {
+    if (Core::Trigger* t = trigger.get()) t->Execute(context.target, Parameters());
     return true;
 }
 
@@ -148,14 +148,14 @@ void ActionTrigger::Fields(FieldList<ActionTrigger>& f) { f("trigger", &ActionTr
 
 LOOMWORK_COMPONENT(ActionTrigger, IAction);
 
-bool ActionDispatchEvent::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
-    if (EventDispatchManager* events = EventDispatchManager::Instance()) events->Dispatch(eventName, target);
+bool ActionDispatchEvent::OnInstantExecute(const ActionContext& context) {
+    if (EventDispatchManager* events = EventDispatchManager::Instance()) events->Dispatch(eventName, context.target);
     return true;
 }
 
 LOOMWORK_COMPONENT(ActionDispatchEvent, IAction);
 
-bool ActionMethods::InstantExecute(Ref<SceneObject>, ActionSpan, int) {
+bool ActionMethods::OnInstantExecute(const ActionContext&) {
     events.Invoke();
     return true;
 }

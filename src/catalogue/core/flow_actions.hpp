@@ -19,9 +19,8 @@ class ActionWait final : public IAction {
 public:
     float waitTime = 0;
 
-    using IAction::Execute;
-    Routine Execute(Ref<SceneObject> target, ActionSpan actions, int index) override;
-    void Stop() override { forceStop = true; }
+    Routine OnExecute(ActionContext context) override;
+    void OnStop() override { forceStop = true; }
 
     static void Fields(FieldList<ActionWait>& f) { f("waitTime", &ActionWait::waitTime); }
 
@@ -32,8 +31,7 @@ private:
 // Continues its list at step 0.
 class ActionRestartActions final : public IAction {
 public:
-    using IAction::Execute;
-    Routine Execute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    Routine OnExecute(ActionContext context) override;
 };
 
 // Starts another list directly (bypassing its Actions: no running check, no
@@ -50,9 +48,8 @@ public:
     Variables::VariableProperty variable{Variables::VariableProperty::GetVarType::LocalVariable};
     bool waitToFinish = false;
 
-    using IAction::Execute;
-    Routine Execute(Ref<SceneObject> target, ActionSpan steps, int index) override;
-    void Stop() override { forceStop = true; }
+    Routine OnExecute(ActionContext context) override;
+    void OnStop() override { forceStop = true; }
 
     static void Fields(FieldList<ActionActions>& f);
 
@@ -77,8 +74,7 @@ public:
     Variables::VariableProperty variable{Variables::VariableProperty::GetVarType::LocalVariable};
     bool stopImmidiately = false;
 
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject> target, ActionSpan steps, int index) override;
+    bool OnInstantExecute(const ActionContext& context) override;
 
     static void Fields(FieldList<ActionCancelActions>& f);
 
@@ -99,10 +95,8 @@ public:
     Variables::VariableProperty variable{Variables::VariableProperty::GetVarType::LocalVariable};
     bool waitToFinish = true;
 
-    using IAction::Execute;
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
-    Routine Execute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    bool OnInstantExecute(const ActionContext& context) override;
+    Routine OnExecute(ActionContext context) override;
 
     static void Fields(FieldList<ActionConditions>& f);
 
@@ -116,8 +110,7 @@ class ActionTrigger final : public IAction {
 public:
     Ref<Core::Trigger> trigger;
 
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    bool OnInstantExecute(const ActionContext& context) override;
 
     static void Fields(FieldList<ActionTrigger>& f);
 };
@@ -127,8 +120,7 @@ class ActionDispatchEvent final : public IAction {
 public:
     std::string eventName = "my-event";
 
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    bool OnInstantExecute(const ActionContext& context) override;
 
     static void Fields(FieldList<ActionDispatchEvent>& f) { f("eventName", &ActionDispatchEvent::eventName); }
 };
@@ -138,8 +130,7 @@ class ActionMethods final : public IAction {
 public:
     Platform::EventHook<> events;
 
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    bool OnInstantExecute(const ActionContext& context) override;
 
     static void Fields(FieldList<ActionMethods>& f) { f("events", &ActionMethods::events); }
 };
@@ -149,8 +140,7 @@ class ActionComment final : public IAction {
 public:
     std::string comment;
 
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject>, ActionSpan, int) override { return true; }
+    bool OnInstantExecute(const ActionContext&) override { return true; }
 
     static void Fields(FieldList<ActionComment>& f) { f("comment", &ActionComment::comment); }
 };

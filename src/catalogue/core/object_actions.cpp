@@ -4,8 +4,8 @@
 
 namespace Loomwork::Core {
 
-bool ActionObjectBase::InstantExecute(Ref<SceneObject> invoker, ActionSpan, int) {
-    if (SceneObject* object = target.GetGameObject(invoker)) Apply(*object);
+bool ActionObjectBase::OnInstantExecute(const ActionContext& context) {
+    if (SceneObject* object = target.GetGameObject(context.target)) Apply(*object);
     return true;
 }
 
@@ -13,20 +13,20 @@ void ActionObjectBase::Fields(Platform::FieldList<ActionObjectBase>& f) { f("tar
 
 void ActionDestroy::Apply(SceneObject& object) { Platform::Destroy(object); }
 
-bool ActionTransform::InstantExecute(Ref<SceneObject> invoker, ActionSpan, int) {
-    SceneObject* object = target.GetGameObject(invoker);
+bool ActionTransform::OnInstantExecute(const ActionContext& context) {
+    SceneObject* object = target.GetGameObject(context.target);
     if (!object) return true;
     Platform::Transform& t = object->transform();
 
     switch (changeParent) {
         case PARENT::ClearParent: t.SetParent(nullptr, true); break;
         case PARENT::ChangeParent:
-            if (Platform::Transform* parent = newParent.GetTransform(invoker)) t.SetParent(parent, true);
+            if (Platform::Transform* parent = newParent.GetTransform(context.target)) t.SetParent(parent, true);
             break;
         case PARENT::DontChange: break;
     }
     if (changePosition) {
-        const Platform::Vec3 p = position.GetPosition(invoker, Space::World);
+        const Platform::Vec3 p = position.GetPosition(context.target, Space::World);
         if (positionRelativity == RELATIVE::Global)
             t.SetPosition(p);
         else

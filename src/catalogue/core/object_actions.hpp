@@ -19,8 +19,7 @@ class ActionObjectBase : public IAction {
 public:
     TargetGameObject target{TargetGameObject::Target::GameObject};
 
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject> invoker, ActionSpan actions, int index) final;
+    bool OnInstantExecute(const ActionContext& context) final;
 
     static void Fields(Platform::FieldList<ActionObjectBase>& f);
 
@@ -86,8 +85,7 @@ public:
     bool changeScale = false;
     Platform::Vec3 scale = Platform::Vec3::one;  // always the local scale
 
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject> invoker, ActionSpan actions, int index) override;
+    bool OnInstantExecute(const ActionContext& context) override;
 
     static void Fields(Platform::FieldList<ActionTransform>& f);
 };

@@ -33,14 +33,14 @@ void ActionProfileBase::Fields(Platform::FieldList<ActionProfileBase>& f) {
     f("selectProfile", &ActionProfileBase::selectProfile);
 }
 
-Routine ActionSaveGame::Execute(Ref<SceneObject>, ActionSpan, int) {
+Routine ActionSaveGame::OnExecute(ActionContext) {
     if (SaveLoadManager* manager = SaveLoadManager::Instance())
         manager->Save(ChosenProfile(*manager));
     co_yield {};
     co_yield 0;
 }
 
-Routine ActionLoadGame::Execute(Ref<SceneObject>, ActionSpan, int) {
+Routine ActionLoadGame::OnExecute(ActionContext) {
     SaveLoadManager* manager = SaveLoadManager::Instance();
     if (!manager) {
         co_yield 0;
@@ -56,7 +56,7 @@ Routine ActionLoadGame::Execute(Ref<SceneObject>, ActionSpan, int) {
     co_yield 0;
 }
 
-Routine ActionLoadLastGame::Execute(Ref<SceneObject>, ActionSpan, int) {
+Routine ActionLoadLastGame::OnExecute(ActionContext) {
     SaveLoadManager* manager = SaveLoadManager::Instance();
     if (!manager || !manager->savesData().LastSave()) {
         co_yield 0;
@@ -70,7 +70,7 @@ Routine ActionLoadLastGame::Execute(Ref<SceneObject>, ActionSpan, int) {
     co_yield 0;
 }
 
-bool ActionDeleteProfile::InstantExecute(Ref<SceneObject>, ActionSpan, int) {
+bool ActionDeleteProfile::OnInstantExecute(const ActionContext&) {
     if (SaveLoadManager* manager = SaveLoadManager::Instance()) manager->DeleteProfile(profile);
     return true;
 }
@@ -79,7 +79,7 @@ void ActionDeleteProfile::Fields(Platform::FieldList<ActionDeleteProfile>& f) {
     f("profile", &ActionDeleteProfile::profile);
 }
 
-bool ActionCurrentProfile::InstantExecute(Ref<SceneObject>, ActionSpan, int) {
+bool ActionCurrentProfile::OnInstantExecute(const ActionContext&) {
     if (SaveLoadManager* manager = SaveLoadManager::Instance()) manager->SetCurrentProfile(profile);
     return true;
 }
@@ -88,8 +88,8 @@ void ActionCurrentProfile::Fields(Platform::FieldList<ActionCurrentProfile>& f) 
     f("profile", &ActionCurrentProfile::profile);
 }
 
-Routine ActionLoadScene::Execute(Ref<SceneObject> target, ActionSpan, int) {
-    const std::optional<std::string> name = RegisteredScene(sceneName, target, this);
+Routine ActionLoadScene::OnExecute(ActionContext context) {
+    const std::optional<std::string> name = RegisteredScene(sceneName, context.target, this);
     if (!name) {
         co_yield 0;
         co_return;
@@ -112,8 +112,8 @@ void ActionLoadScene::Fields(Platform::FieldList<ActionLoadScene>& f) {
     f("async", &ActionLoadScene::async);
 }
 
-bool ActionLoadScenePlayer::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
-    const std::optional<std::string> name = RegisteredScene(sceneName, target, this);
+bool ActionLoadScenePlayer::OnInstantExecute(const ActionContext& context) {
+    const std::optional<std::string> name = RegisteredScene(sceneName, context.target, this);
     if (!name) return true;
     Characters::PlayerCharacterStatics::ON_LOAD_SCENE_DATA =
         std::make_shared<Characters::OnLoadSceneData>(playerPosition, playerRotation);
@@ -127,8 +127,8 @@ void ActionLoadScenePlayer::Fields(Platform::FieldList<ActionLoadScenePlayer>& f
     f("playerRotation", &ActionLoadScenePlayer::playerRotation);
 }
 
-Routine ActionUnloadSceneAsync::Execute(Ref<SceneObject> target, ActionSpan, int) {
-    const std::optional<std::string> name = RegisteredScene(sceneName, target, this);
+Routine ActionUnloadSceneAsync::OnExecute(ActionContext context) {
+    const std::optional<std::string> name = RegisteredScene(sceneName, context.target, this);
     if (!name) {
         co_yield 0;
         co_return;
@@ -147,9 +147,9 @@ void ActionUnloadSceneAsync::Fields(Platform::FieldList<ActionUnloadSceneAsync>&
     f("sceneName", &ActionUnloadSceneAsync::sceneName);
 }
 
-bool ConditionHasSaveGame::Check(Ref<SceneObject> target) {
+bool ConditionHasSaveGame::OnCheck(const ConditionContext& context) {
     SaveLoadManager* manager = SaveLoadManager::Instance();
-    return manager && manager->GetProfileInfo(profile.GetInt(target)).has_value();
+    return manager && manager->GetProfileInfo(profile.GetInt(context.target)).has_value();
 }
 
 void ConditionHasSaveGame::Fields(Platform::FieldList<ConditionHasSaveGame>& f) {

@@ -29,15 +29,13 @@ protected:
 // Saves into the chosen profile; finishes a frame later.
 class ActionSaveGame final : public ActionProfileBase {
 public:
-    using IAction::Execute;
-    Routine Execute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    Routine OnExecute(ActionContext context) override;
 };
 
 // Loads the chosen profile and waits until it is loaded.
 class ActionLoadGame final : public ActionProfileBase {
 public:
-    using IAction::Execute;
-    Routine Execute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    Routine OnExecute(ActionContext context) override;
 
 private:
     bool complete = false;
@@ -47,8 +45,7 @@ private:
 // profile it finishes at once.
 class ActionLoadLastGame final : public IAction {
 public:
-    using IAction::Execute;
-    Routine Execute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    Routine OnExecute(ActionContext context) override;
 
 private:
     bool complete = false;
@@ -58,8 +55,7 @@ class ActionDeleteProfile final : public IAction {
 public:
     int profile = 0;
 
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    bool OnInstantExecute(const ActionContext& context) override;
     static void Fields(Platform::FieldList<ActionDeleteProfile>& f);
 };
 
@@ -67,8 +63,7 @@ class ActionCurrentProfile final : public IAction {
 public:
     int profile = 0;
 
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    bool OnInstantExecute(const ActionContext& context) override;
     static void Fields(Platform::FieldList<ActionCurrentProfile>& f);
 };
 
@@ -80,8 +75,7 @@ public:
     Platform::LoadSceneMode mode = Platform::LoadSceneMode::Single;
     bool async = false;
 
-    using IAction::Execute;
-    Routine Execute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    Routine OnExecute(ActionContext context) override;
     static void Fields(Platform::FieldList<ActionLoadScene>& f);
 };
 
@@ -92,8 +86,7 @@ public:
     Platform::Vec3 playerPosition = Platform::Vec3::zero;
     Platform::Quat playerRotation = Platform::Quat::identity;
 
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    bool OnInstantExecute(const ActionContext& context) override;
     static void Fields(Platform::FieldList<ActionLoadScenePlayer>& f);
 };
 
@@ -101,8 +94,7 @@ class ActionUnloadSceneAsync final : public IAction {
 public:
     Variables::StringProperty sceneName;
 
-    using IAction::Execute;
-    Routine Execute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    Routine OnExecute(ActionContext context) override;
     static void Fields(Platform::FieldList<ActionUnloadSceneAsync>& f);
 };
 
@@ -111,8 +103,7 @@ class ConditionHasSaveGame final : public ICondition {
 public:
     Variables::NumberProperty profile{0.0f};
 
-    using ICondition::Check;
-    bool Check(Ref<SceneObject> target) override;
+    bool OnCheck(const ConditionContext& context) override;
     static void Fields(Platform::FieldList<ConditionHasSaveGame>& f);
 };
 

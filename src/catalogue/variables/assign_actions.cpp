@@ -5,8 +5,8 @@
 
 namespace Loomwork::Variables {
 
-bool IActionVariablesAssign::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
-    ExecuteAssignement(target);
+bool IActionVariablesAssign::OnInstantExecute(const ActionContext& context) {
+    ExecuteAssignement(context.target);
     return true;
 }
 

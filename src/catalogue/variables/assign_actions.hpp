@@ -12,6 +12,7 @@
 
 namespace Loomwork::Variables {
 
+using Core::ActionContext;
 using Core::ActionSpan;
 
 class IActionVariablesAssign : public Core::IAction {
@@ -31,8 +32,7 @@ public:
     HelperLocalVariable local;
     HelperGetListVariable list;
 
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    bool OnInstantExecute(const ActionContext& context) override;
     virtual void ExecuteAssignement(const Ref<SceneObject>& target) = 0;
 
     static void Fields(Platform::FieldList<IActionVariablesAssign>& f);

@@ -10,10 +10,10 @@ SceneObject* ObjectIn(const AnyValue& value) {
 }
 }  // namespace
 
-bool ActionListVariableAdd::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
-    ListVariables* list = listVariables.GetListVariables(target);
+bool ActionListVariableAdd::OnInstantExecute(const ActionContext& context) {
+    ListVariables* list = listVariables.GetListVariables(context.target);
     if (!list) return true;
-    if (SceneObject* object = item.GetGameObject(target))
+    if (SceneObject* object = item.GetGameObject(context.target))
         list->Push(AnyValue(object), listVariables.select, listVariables.index);
     return true;
 }
@@ -23,8 +23,8 @@ void ActionListVariableAdd::Fields(Platform::FieldList<ActionListVariableAdd>& f
     f("item", &ActionListVariableAdd::item);
 }
 
-bool ActionListVariableClear::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
-    ListVariables* list = listVariables.GetListVariables(target);
+bool ActionListVariableClear::OnInstantExecute(const ActionContext& context) {
+    ListVariables* list = listVariables.GetListVariables(context.target);
     if (!list) return true;
     for (std::int32_t i = list->Count() - 1; i >= 0; --i) {
         if (clear == ClearType::ClearAll) {
@@ -43,12 +43,12 @@ void ActionListVariableClear::Fields(Platform::FieldList<ActionListVariableClear
     f("listVariables", &ActionListVariableClear::listVariables);
 }
 
-bool ActionListVariableIterator::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
-    ListVariables* list = listVariables.GetListVariables(target);
+bool ActionListVariableIterator::OnInstantExecute(const ActionContext& context) {
+    ListVariables* list = listVariables.GetListVariables(context.target);
     if (!list) return true;
     switch (operation) {
-        case Operation::VariableToIterator: list->SetInterator(pointer.GetInt(target)); break;
-        case Operation::IteratorToVariable: variable.Set(list->iterator(), target); break;
+        case Operation::VariableToIterator: list->SetInterator(pointer.GetInt(context.target)); break;
+        case Operation::IteratorToVariable: variable.Set(list->iterator(), context.target); break;
         case Operation::IteratorToNext: list->NextIterator(); break;
         case Operation::IteratorToPrevious: list->PrevIterator(); break;
     }
@@ -62,10 +62,10 @@ void ActionListVariableIterator::Fields(Platform::FieldList<ActionListVariableIt
     f("pointer", &ActionListVariableIterator::pointer);
 }
 
-Routine ActionListVariableLoop::Execute(Ref<SceneObject> target, ActionSpan, int) {
+Routine ActionListVariableLoop::OnExecute(ActionContext context) {
     // A stop of an earlier run must not end this one before it starts.
     forceStop = false;
-    const Ref<ListVariables> list(listVariables.GetListVariables(target));
+    const Ref<ListVariables> list(listVariables.GetListVariables(context.target));
     if (!list) {
         co_yield 0;
         co_return;
@@ -77,7 +77,7 @@ Routine ActionListVariableLoop::Execute(Ref<SceneObject> target, ActionSpan, int
         case Source::Conditions: bodyConditions = conditions; break;
         case Source::VariableWithActions:
         case Source::VariableWithConditions:
-            if (SceneObject* holder = ObjectIn(variable.Get(target))) {
+            if (SceneObject* holder = ObjectIn(variable.Get(context.target))) {
                 if (source == Source::VariableWithActions)
                     bodyActions = Ref<Core::Actions>(holder->GetComponent<Core::Actions>());
                 else
@@ -110,8 +110,8 @@ Routine ActionListVariableLoop::Execute(Ref<SceneObject> target, ActionSpan, int
     co_yield 0;
 }
 
-void ActionListVariableLoop::Stop() {
-    IAction::Stop();
+void ActionListVariableLoop::OnStop() {
+    IAction::OnStop();
     forceStop = true;
 }
 
@@ -123,8 +123,8 @@ void ActionListVariableLoop::Fields(Platform::FieldList<ActionListVariableLoop>&
     f("variable", &ActionListVariableLoop::variable);
 }
 
-bool ActionListVariableRemove::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
-    ListVariables* list = listVariables.GetListVariables(target);
+bool ActionListVariableRemove::OnInstantExecute(const ActionContext& context) {
+    ListVariables* list = listVariables.GetListVariables(context.target);
     if (list && list->Count() > 0) list->Remove(listVariables.select, listVariables.index);
     return true;
 }
@@ -133,10 +133,10 @@ void ActionListVariableRemove::Fields(Platform::FieldList<ActionListVariableRemo
     f("listVariables", &ActionListVariableRemove::listVariables);
 }
 
-bool ActionListVariableSelect::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
-    ListVariables* list = fromListVariables.GetListVariables(target);
+bool ActionListVariableSelect::OnInstantExecute(const ActionContext& context) {
+    ListVariables* list = fromListVariables.GetListVariables(context.target);
     if (!list || list->Count() == 0) return true;
-    SceneObject* from = to.GetGameObject(target);
+    SceneObject* from = to.GetGameObject(context.target);
     if (!from) return true;
     const Vec3 origin = from->transform().position();
     SceneObject* chosen = nullptr;

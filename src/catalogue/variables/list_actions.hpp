@@ -14,6 +14,7 @@
 
 namespace Loomwork::Variables {
 
+using Core::ActionContext;
 using Core::ActionSpan;
 using Platform::Routine;
 
@@ -23,8 +24,7 @@ public:
     HelperGetListVariable listVariables;
     Core::TargetGameObject item{Core::TargetGameObject::Target::GameObject};
 
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    bool OnInstantExecute(const ActionContext& context) override;
 
     static void Fields(Platform::FieldList<ActionListVariableAdd>& f);
 };
@@ -39,8 +39,7 @@ public:
     ClearType clear = ClearType::ClearAll;
     HelperListVariable listVariables;
 
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    bool OnInstantExecute(const ActionContext& context) override;
 
     static void Fields(Platform::FieldList<ActionListVariableClear>& f);
 };
@@ -60,8 +59,7 @@ public:
     VariableProperty variable;
     NumberProperty pointer{0.0f};
 
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    bool OnInstantExecute(const ActionContext& context) override;
 
     static void Fields(Platform::FieldList<ActionListVariableIterator>& f);
 };
@@ -81,10 +79,9 @@ public:
     // For the Variable sources: an object whose Actions (or Conditions) component is the body.
     VariableProperty variable{VariableProperty::GetVarType::LocalVariable};
 
-    using IAction::Execute;
-    Routine Execute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    Routine OnExecute(ActionContext context) override;
     // Ends the loop after the running body, which is stopped.
-    void Stop() override;
+    void OnStop() override;
 
     static void Fields(Platform::FieldList<ActionListVariableLoop>& f);
 
@@ -101,8 +98,7 @@ class ActionListVariableRemove final : public Core::IAction {
 public:
     HelperGetListVariable listVariables;
 
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    bool OnInstantExecute(const ActionContext& context) override;
 
     static void Fields(Platform::FieldList<ActionListVariableRemove>& f);
 };
@@ -118,8 +114,7 @@ public:
     Core::TargetGameObject to{Core::TargetGameObject::Target::Invoker};
     VariableProperty assignToVariable;
 
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    bool OnInstantExecute(const ActionContext& context) override;
 
     static void Fields(Platform::FieldList<ActionListVariableSelect>& f);
 };

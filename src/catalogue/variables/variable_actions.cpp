@@ -25,8 +25,8 @@ float NumberOf(const VariableProperty& variable, const Ref<SceneObject>& target)
 
 // ---- arithmetic ----
 
-bool ActionVariableOperationBase::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
-    variable.Set(Operate(NumberOf(variable, target), value), target);
+bool ActionVariableOperationBase::OnInstantExecute(const ActionContext& context) {
+    variable.Set(Operate(NumberOf(variable, context.target), value), context.target);
     return true;
 }
 
@@ -37,12 +37,12 @@ void ActionVariableOperationBase::Fields(Platform::FieldList<ActionVariableOpera
 
 // ---- toggle ----
 
-bool ActionVariablesToggleBool::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
-    const AnyValue current = variable.Get(target);
+bool ActionVariablesToggleBool::OnInstantExecute(const ActionContext& context) {
+    const AnyValue current = variable.Get(context.target);
     const bool* flag = current.TryGet<bool>();
     if (!flag)
         throw InvalidTypeError("variable \"" + variable.ToString() + "\": expected a bool, got " + current.Describe());
-    variable.Set(!*flag, target);
+    variable.Set(!*flag, context.target);
     return true;
 }
 
@@ -52,12 +52,12 @@ void ActionVariablesToggleBool::Fields(Platform::FieldList<ActionVariablesToggle
 
 // ---- math ----
 
-bool ActionVariableMath::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
-    const float r = NumberOf(result, target);
-    const float a = NumberOf(variable1, target);
-    const float b = NumberOf(variable2, target);
+bool ActionVariableMath::OnInstantExecute(const ActionContext& context) {
+    const float r = NumberOf(result, context.target);
+    const float a = NumberOf(variable1, context.target);
+    const float b = NumberOf(variable2, context.target);
     const std::string text = Platform::Culture::Invariant().Format(expression, r, a, b);
-    result.Set(Core::ExpressionEvaluator::Evaluate(text), target);
+    result.Set(Core::ExpressionEvaluator::Evaluate(text), context.target);
     return true;
 }
 
@@ -70,14 +70,14 @@ void ActionVariableMath::Fields(Platform::FieldList<ActionVariableMath>& f) {
 
 // ---- random ----
 
-bool ActionVariableRandom::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
+bool ActionVariableRandom::OnInstantExecute(const ActionContext& context) {
     Platform::Random& random = Platform::Runtime::Require().random();
     if (step == Step::Integer) {
         const int low = Platform::ToFloatSaturatingInt(minValue);
         const int high = Platform::ToFloatSaturatingInt(maxValue);
-        variable.Set(static_cast<float>(random.Range(low, high)), target);
+        variable.Set(static_cast<float>(random.Range(low, high)), context.target);
     } else {
-        variable.Set(random.Range(minValue, maxValue), target);
+        variable.Set(random.Range(minValue, maxValue), context.target);
     }
     return true;
 }
@@ -91,9 +91,9 @@ void ActionVariableRandom::Fields(Platform::FieldList<ActionVariableRandom>& f) 
 
 // ---- debug and reset ----
 
-bool ActionVariableDebug::InstantExecute(Ref<SceneObject> target, ActionSpan, int) {
+bool ActionVariableDebug::OnInstantExecute(const ActionContext& context) {
     Platform::Log::Info(
-        Platform::Culture::Invariant().Format(LOG_FMT, variable.ToString(), variable.ToStringValue(target)), this);
+        Platform::Culture::Invariant().Format(LOG_FMT, variable.ToString(), variable.ToStringValue(context.target)), this);
     return true;
 }
 
@@ -101,7 +101,7 @@ void ActionVariableDebug::Fields(Platform::FieldList<ActionVariableDebug>& f) {
     f("variable", &ActionVariableDebug::variable);
 }
 
-bool ActionVariablesReset::InstantExecute(Ref<SceneObject>, ActionSpan, int) {
+bool ActionVariablesReset::OnInstantExecute(const ActionContext&) {
     VariablesManager::Reset();
     return true;
 }

@@ -11,6 +11,7 @@
 
 namespace Loomwork::Variables {
 
+using Core::ActionContext;
 using Core::ActionSpan;
 
 // Reads the variable (absent counts as 0; anything else but a number is an
@@ -20,8 +21,7 @@ public:
     VariableProperty variable;
     float value = 1;
 
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    bool OnInstantExecute(const ActionContext& context) override;
 
     static void Fields(Platform::FieldList<ActionVariableOperationBase>& f);
 
@@ -52,8 +52,7 @@ class ActionVariablesToggleBool final : public Core::IAction {
 public:
     VariableProperty variable;
 
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    bool OnInstantExecute(const ActionContext& context) override;
 
     static void Fields(Platform::FieldList<ActionVariablesToggleBool>& f);
 };
@@ -71,8 +70,7 @@ public:
     VariableProperty variable1;
     VariableProperty variable2;
 
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    bool OnInstantExecute(const ActionContext& context) override;
 
     static void Fields(Platform::FieldList<ActionVariableMath>& f);
 };
@@ -88,8 +86,7 @@ public:
     Step step = Step::Decimal;
     VariableProperty variable;
 
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    bool OnInstantExecute(const ActionContext& context) override;
 
     static void Fields(Platform::FieldList<ActionVariableRandom>& f);
 };
@@ -102,8 +99,7 @@ public:
 
     VariableProperty variable;
 
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    bool OnInstantExecute(const ActionContext& context) override;
 
     static void Fields(Platform::FieldList<ActionVariableDebug>& f);
 };
@@ -111,8 +107,7 @@ public:
 // Every store back to its authored values.
 class ActionVariablesReset final : public Core::IAction {
 public:
-    using IAction::InstantExecute;
-    bool InstantExecute(Ref<SceneObject> target, ActionSpan actions, int index) override;
+    bool OnInstantExecute(const ActionContext& context) override;
 };
 
 }  // namespace Loomwork::Variables

@@ -107,8 +107,8 @@ bool CheckVector3::Compare(const ConditionVariable&, const VariableProperty& var
 
 // ---- lists ----
 
-bool ConditionListVariableCount::Check(Ref<SceneObject> target) {
-    ListVariables* list = listVariable.GetListVariables(target);
+bool ConditionListVariableCount::OnCheck(const ConditionContext& context) {
+    ListVariables* list = listVariable.GetListVariables(context.target);
     if (!list) return false;
     const std::int32_t n = list->Count();
     switch (comparison) {
@@ -126,10 +126,10 @@ void ConditionListVariableCount::Fields(Platform::FieldList<ConditionListVariabl
     f("count", &ConditionListVariableCount::count);
 }
 
-bool ConditionGameObjectInList::Check(Ref<SceneObject> target) {
-    SceneObject* object = containsObject.GetGameObject(target);
+bool ConditionGameObjectInList::OnCheck(const ConditionContext& context) {
+    SceneObject* object = containsObject.GetGameObject(context.target);
     if (!object) return false;
-    ListVariables* list = listVariables.GetListVariables(target);
+    ListVariables* list = listVariables.GetListVariables(context.target);
     if (!list || list->type != DataType::GameObject || list->Count() == 0) return false;
     for (const auto& element : *list->variables) {
         const AnyValue value = element->Get();

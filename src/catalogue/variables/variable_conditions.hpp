@@ -12,6 +12,8 @@
 
 namespace Loomwork::Variables {
 
+using Core::ConditionContext;
+
 class ConditionVariable : public Core::ICondition {
 public:
     enum class Comparison : std::int32_t {
@@ -26,8 +28,7 @@ public:
     // Read by the number check only; the others test equality.
     Comparison comparison = Comparison::Equal;
 
-    using ICondition::Check;
-    bool Check(Ref<SceneObject> target) override { return Compare(target); }
+    bool OnCheck(const ConditionContext& context) override { return Compare(context.target); }
     virtual bool Compare(const Ref<SceneObject>& target) = 0;
 
     static void Fields(Platform::FieldList<ConditionVariable>& f);
@@ -99,8 +100,7 @@ public:
     Comparison comparison = Comparison::Equals;
     std::int32_t count = 0;
 
-    using ICondition::Check;
-    bool Check(Ref<SceneObject> target) override;
+    bool OnCheck(const ConditionContext& context) override;
 
     static void Fields(Platform::FieldList<ConditionListVariableCount>& f);
 };
@@ -112,8 +112,7 @@ public:
     HelperListVariable listVariables;
     Core::TargetGameObject containsObject{Core::TargetGameObject::Target::GameObject};
 
-    using ICondition::Check;
-    bool Check(Ref<SceneObject> target) override;
+    bool OnCheck(const ConditionContext& context) override;
 
     static void Fields(Platform::FieldList<ConditionGameObjectInList>& f);
 };

@@ -30,9 +30,8 @@ std::vector<std::string>& Notes() {
 class NoteStep final : public Core::IAction {
 public:
     std::string label;
-    using IAction::InstantExecute;
-    bool InstantExecute(Platform::Ref<SceneObject> target, Core::ActionSpan, int) override {
-        Notes().push_back(label + "@" + (target ? target->name : "none") + "#" +
+    bool OnInstantExecute(const Core::ActionContext& context) override {
+        Notes().push_back(label + "@" + (context.target ? context.target->name : "none") + "#" +
                           std::to_string(Platform::Time::frameCount()));
         return true;
     }
