@@ -42,7 +42,7 @@ private:
 
 class DatabaseGeneral : public IDatabase {
 public:
-    enum class GENERAL_SCREEN_SPACE { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpaceCamera = 2 };
+    LOOMWORK_NESTED_ENUM(GENERAL_SCREEN_SPACE, int, ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpaceCamera = 2)
 
     static constexpr const char* PROVIDER_PATH = "Loomwork/provider.loomwork.default";
 
@@ -73,7 +73,6 @@ public:
 private:
     Platform::Ref<IDataProvider> provider;
 };
-LOOMWORK_ENUM(DatabaseGeneral::GENERAL_SCREEN_SPACE, ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpaceCamera)
 
 // Used by editing tools; at run time it only loads.
 class DatabaseQuickstart : public IDatabase {
@@ -88,10 +87,9 @@ namespace Loomwork::Feedback {
 // Used by editing tools; at run time it only loads.
 class DatabaseFeedback : public Core::IDatabase {
 public:
-    enum class FeedbackType { General = 0, BugReport = 1, FeatureRequest = 2, Other = 3 };
+    LOOMWORK_NESTED_ENUM(FeedbackType, int, General = 0, BugReport = 1, FeatureRequest = 2, Other = 3)
 
     static DatabaseFeedback* Load() { return LoadDatabase<DatabaseFeedback>(false); }
 };
-LOOMWORK_ENUM(DatabaseFeedback::FeedbackType, General, BugReport, FeatureRequest, Other)
 
 }  // namespace Loomwork::Feedback

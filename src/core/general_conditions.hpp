@@ -21,7 +21,7 @@ public:
 // position is kept for the life of the component.
 class ConditionPattern final : public ICondition {
 public:
-    enum class Value : int32_t { True = 0, False = 1 };
+    LOOMWORK_NESTED_ENUM(Value, int32_t, True = 0, False = 1)
 
     std::vector<Value> pattern = {Value::True, Value::False};
 
@@ -33,7 +33,5 @@ public:
 private:
     size_t patternIndex = 0;
 };
-
-LOOMWORK_ENUM(ConditionPattern::Value, True, False)
 
 }  // namespace Loomwork::Core

@@ -151,8 +151,8 @@ using TriggerTrack = BehaviourTrack<Core::Trigger>;
 // plays once, in the frame that passes over it.
 class TimelinePlayer : public Platform::Behaviour {
 public:
-    enum class WrapMode { None = 0, Hold = 1, Loop = 2 };
-    enum class UpdateMode { GameTime = 0, UnscaledGameTime = 1 };
+    LOOMWORK_NESTED_ENUM(WrapMode, int, None = 0, Hold = 1, Loop = 2)
+    LOOMWORK_NESTED_ENUM(UpdateMode, int, GameTime = 0, UnscaledGameTime = 1)
 
     std::vector<Ref<TrackAsset>> tracks;
     bool playOnAwake = true;
@@ -192,7 +192,5 @@ private:
     double evaluated = -1;  // the time last evaluated; -1 before the first frame
     bool playing = false;
 };
-LOOMWORK_ENUM(TimelinePlayer::WrapMode, None, Hold, Loop)
-LOOMWORK_ENUM(TimelinePlayer::UpdateMode, GameTime, UnscaledGameTime)
 
 }  // namespace Loomwork::Playables

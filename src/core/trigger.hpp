@@ -21,8 +21,8 @@ public:
     // The registered igniter a Trigger adds for that key when it has none.
     static constexpr const char* DEFAULT_IGNITER = "IgniterStart";
 
-    enum class Platforms : int32_t { Editor = 0, Mobile = 1, tvOS = 2, Desktop = 3, PS4 = 4, XBoxOne = 5, WiiU = 6, Switch = 7 };
-    enum class ItemOpts : int32_t { Conditions = 0, Actions = 1 };
+    LOOMWORK_NESTED_ENUM(Platforms, int32_t, Editor = 0, Mobile = 1, tvOS = 2, Desktop = 3, PS4 = 4, XBoxOne = 5, WiiU = 6, Switch = 7)
+    LOOMWORK_NESTED_ENUM(ItemOpts, int32_t, Conditions = 0, Actions = 1)
 
     // Platform keys in files: -1, a platform's number, or its name ("Mobile").
     struct PlatformKey {
@@ -86,8 +86,5 @@ private:
     int disableFrame = -1;
     bool enabledNow = false;
 };
-
-LOOMWORK_ENUM(Trigger::Platforms, Editor, Mobile, tvOS, Desktop, PS4, XBoxOne, WiiU, Switch)
-LOOMWORK_ENUM(Trigger::ItemOpts, Conditions, Actions)
 
 }  // namespace Loomwork::Core

@@ -47,7 +47,7 @@ public:
 
 class HelperLocalVariable final : public BaseHelperVariable {
 public:
-    enum class Target : std::int32_t { Player = 0, Invoker = 1, GameObject = 2, GameObjectPath = 3 };
+    LOOMWORK_NESTED_ENUM(Target, std::int32_t, Player = 0, Invoker = 1, GameObject = 2, GameObjectPath = 3)
 
     std::string name;  // a name or a path ("car/speed")
     Target targetType = Target::GameObject;
@@ -64,13 +64,12 @@ public:
 
     static void Fields(Platform::FieldList<HelperLocalVariable>& f);
 };
-LOOMWORK_ENUM(HelperLocalVariable::Target, Player, Invoker, GameObject, GameObjectPath)
 
 // Which object's list: note that the members number differently from
 // HelperLocalVariable::Target.
 class HelperListVariable {
 public:
-    enum class Target : std::int32_t { Player = 0, Camera = 1, Invoker = 2, GameObject = 3 };
+    LOOMWORK_NESTED_ENUM(Target, std::int32_t, Player = 0, Camera = 1, Invoker = 2, GameObject = 3)
 
     Target targetType = Target::GameObject;
     ObjectRef targetObject;
@@ -86,7 +85,6 @@ public:
 
     static void Fields(Platform::FieldList<HelperListVariable>& f);
 };
-LOOMWORK_ENUM(HelperListVariable::Target, Player, Camera, Invoker, GameObject)
 
 // An element of a list by position. Reading moves the list's iterator to the
 // element read (Previous and Next step it first); writing inserts a new

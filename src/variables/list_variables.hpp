@@ -13,7 +13,7 @@ namespace Loomwork::Variables {
 
 class ListVariables : public LocalVariables {
 public:
-    enum class Position : std::int32_t { Index = 0, First = 1, Last = 2, Previous = 3, Current = 4, Next = 5, Random = 6 };
+    LOOMWORK_NESTED_ENUM(Position, std::int32_t, Index = 0, First = 1, Last = 2, Previous = 3, Current = 4, Next = 5, Random = 6)
 
     // Whether the list takes part in saving.
     bool save = true;
@@ -70,6 +70,5 @@ private:
 
     std::int32_t currentIterator = 0;
 };
-LOOMWORK_ENUM(ListVariables::Position, Index, First, Last, Previous, Current, Next, Random)
 
 }  // namespace Loomwork::Variables

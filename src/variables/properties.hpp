@@ -21,8 +21,7 @@
 
 namespace Loomwork::Variables {
 
-enum class PropertyOption : std::int32_t { Value = 0, UseGlobalVariable = 1, UseLocalVariable = 2, UseListVariable = 3 };
-LOOMWORK_ENUM(PropertyOption, Value, UseGlobalVariable, UseLocalVariable, UseListVariable)
+LOOMWORK_ENUM(PropertyOption, std::int32_t, Value = 0, UseGlobalVariable = 1, UseLocalVariable = 2, UseListVariable = 3)
 
 // One row per property kind: the value type, its constant when built without
 // one, how a variable's value is taken as it, and its text.
@@ -128,7 +127,7 @@ public:
 // An untyped reference to a variable: where a step writes its result.
 class VariableProperty {
 public:
-    enum class GetVarType : std::int32_t { GlobalVariable = 0, LocalVariable = 1, ListVariable = 2 };
+    LOOMWORK_NESTED_ENUM(GetVarType, std::int32_t, GlobalVariable = 0, LocalVariable = 1, ListVariable = 2)
 
     GetVarType variableType = GetVarType::GlobalVariable;
     HelperGlobalVariable global;
@@ -159,7 +158,6 @@ public:
     static void LoadField(VariableProperty& property, const Platform::Json& j, Platform::LoadContext& ctx);
     static Platform::OrderedJson SaveField(const VariableProperty& property, Platform::SaveContext& ctx);
 };
-LOOMWORK_ENUM(VariableProperty::GetVarType, GlobalVariable, LocalVariable, ListVariable)
 
 // A reference that can only point at a global variable.
 class VariableGlobalProperty {

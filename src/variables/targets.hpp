@@ -30,15 +30,7 @@ class TargetGameObject {
 public:
     // Note the order: ListVariable comes before GlobalVariable here, and after
     // it in TargetPosition and TargetDirection. Stored data depends on the numbers.
-    enum class Target : std::int32_t {
-        Player = 0,
-        Camera = 1,
-        Invoker = 2,
-        GameObject = 3,
-        LocalVariable = 4,
-        ListVariable = 5,
-        GlobalVariable = 6,
-    };
+    LOOMWORK_NESTED_ENUM(Target, std::int32_t, Player = 0, Camera = 1, Invoker = 2, GameObject = 3, LocalVariable = 4, ListVariable = 5, GlobalVariable = 6)
     using ChangeEvent = Platform::EventHook<>;
 
     Target target = Target::GameObject;
@@ -85,20 +77,10 @@ public:
 private:
     Variables::VariableSubscription listening;
 };
-LOOMWORK_ENUM(TargetGameObject::Target, Player, Camera, Invoker, GameObject, LocalVariable, ListVariable, GlobalVariable)
 
 class TargetPosition {
 public:
-    enum class Target : std::int32_t {
-        Player = 0,
-        Camera = 1,
-        Invoker = 2,
-        Transform = 3,
-        Position = 4,
-        LocalVariable = 5,
-        GlobalVariable = 6,
-        ListVariable = 7,
-    };
+    LOOMWORK_NESTED_ENUM(Target, std::int32_t, Player = 0, Camera = 1, Invoker = 2, Transform = 3, Position = 4, LocalVariable = 5, GlobalVariable = 6, ListVariable = 7)
 
     Target target = Target::Position;
     Vec3 offset;  // added to object-based positions
@@ -120,21 +102,10 @@ public:
 
     static void Fields(Platform::FieldList<TargetPosition>& f);
 };
-LOOMWORK_ENUM(TargetPosition::Target, Player, Camera, Invoker, Transform, Position, LocalVariable, GlobalVariable,
-              ListVariable)
 
 class TargetDirection {
 public:
-    enum class Target : std::int32_t {
-        Player = 0,
-        Camera = 1,
-        CurrentDirection = 2,
-        Transform = 3,
-        Point = 4,
-        LocalVariable = 5,
-        GlobalVariable = 6,
-        ListVariable = 7,
-    };
+    LOOMWORK_NESTED_ENUM(Target, std::int32_t, Player = 0, Camera = 1, CurrentDirection = 2, Transform = 3, Point = 4, LocalVariable = 5, GlobalVariable = 6, ListVariable = 7)
 
     Target target = Target::CurrentDirection;
     Vec3 offset;
@@ -152,7 +123,5 @@ public:
 
     static void Fields(Platform::FieldList<TargetDirection>& f);
 };
-LOOMWORK_ENUM(TargetDirection::Target, Player, Camera, CurrentDirection, Transform, Point, LocalVariable,
-              GlobalVariable, ListVariable)
 
 }  // namespace Loomwork::Core

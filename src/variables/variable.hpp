@@ -15,23 +15,10 @@
 
 namespace Loomwork::Variables {
 
-enum class DataType : std::int32_t {
-    Null = 0,
-    String = 1,
-    Number = 2,
-    Bool = 3,
-    Color = 4,
-    Vector2 = 5,
-    Vector3 = 6,
-    Texture2D = 7,
-    Sprite = 8,
-    GameObject = 9,
-};
-LOOMWORK_ENUM(DataType, Null, String, Number, Bool, Color, Vector2, Vector3, Texture2D, Sprite, GameObject)
+LOOMWORK_ENUM(DataType, std::int32_t, Null = 0, String = 1, Number = 2, Bool = 3, Color = 4, Vector2 = 5, Vector3 = 6, Texture2D = 7, Sprite = 8, GameObject = 9)
 
 // The kind of store a variable lives in.
-enum class VarType : std::int32_t { GlobalVariable = 0, LocalVariable = 1, ListVariable = 2 };
-LOOMWORK_ENUM(VarType, GlobalVariable, LocalVariable, ListVariable)
+LOOMWORK_ENUM(VarType, std::int32_t, GlobalVariable = 0, LocalVariable = 1, ListVariable = 2)
 
 // What each data type holds, how a written value converts into it, and how it
 // is stored. One row per type; the holders and the Variable dispatch through it.

@@ -13,7 +13,7 @@ namespace Loomwork::Core {
 // Writes `message` to the log at its level, with the step as context.
 class ActionDebugMessage final : public IAction {
 public:
-    enum class LogType : int32_t { NORMAL = 0, WARNING = 1, ERROR = 2 };
+    LOOMWORK_NESTED_ENUM(LogType, int32_t, NORMAL = 0, WARNING = 1, ERROR = 2)
 
     LogType logType = LogType::NORMAL;
     std::string message = "debug message";
@@ -57,7 +57,5 @@ class ActionDebugBeep final : public IAction {
 public:
     bool OnInstantExecute(const ActionContext&) override { return true; }
 };
-
-LOOMWORK_ENUM(ActionDebugMessage::LogType, NORMAL, WARNING, ERROR)
 
 }  // namespace Loomwork::Core

@@ -41,7 +41,7 @@ public:
 // variable holds (that object only, not its children).
 class ActionActions final : public IAction {
 public:
-    enum class Source : int32_t { Actions = 0, Variable = 1 };
+    LOOMWORK_NESTED_ENUM(Source, int32_t, Actions = 0, Variable = 1)
 
     Source source = Source::Actions;
     Ref<Core::Actions> actions;
@@ -67,7 +67,7 @@ private:
 // variable holds or its descendants.
 class ActionCancelActions final : public IAction {
 public:
-    enum class Source : int32_t { Actions = 0, Variable = 1 };
+    LOOMWORK_NESTED_ENUM(Source, int32_t, Actions = 0, Variable = 1)
 
     Source source = Source::Actions;
     Ref<Core::Actions> actions;
@@ -88,7 +88,7 @@ private:
 // the object the variable holds (that object only, not its children).
 class ActionConditions final : public IAction {
 public:
-    enum class Source : int32_t { Conditions = 0, Variable = 1 };
+    LOOMWORK_NESTED_ENUM(Source, int32_t, Conditions = 0, Variable = 1)
 
     Source source = Source::Conditions;
     Ref<Core::Conditions> conditions;
@@ -144,9 +144,5 @@ public:
 
     static void Fields(FieldList<ActionComment>& f) { f("comment", &ActionComment::comment); }
 };
-
-LOOMWORK_ENUM(ActionActions::Source, Actions, Variable)
-LOOMWORK_ENUM(ActionCancelActions::Source, Actions, Variable)
-LOOMWORK_ENUM(ActionConditions::Source, Conditions, Variable)
 
 }  // namespace Loomwork::Core

@@ -63,8 +63,8 @@ protected:
 // position, its rotation and its scale.
 class ActionTransform final : public IAction {
 public:
-    enum class PARENT : std::int32_t { DontChange = 0, ChangeParent = 1, ClearParent = 2 };
-    enum class RELATIVE : std::int32_t { Local = 0, Global = 1 };
+    LOOMWORK_NESTED_ENUM(PARENT, std::int32_t, DontChange = 0, ChangeParent = 1, ClearParent = 2)
+    LOOMWORK_NESTED_ENUM(RELATIVE, std::int32_t, Local = 0, Global = 1)
 
     TargetGameObject target{TargetGameObject::Target::Player};
 
@@ -89,7 +89,5 @@ public:
 
     static void Fields(Platform::FieldList<ActionTransform>& f);
 };
-LOOMWORK_ENUM(ActionTransform::PARENT, DontChange, ChangeParent, ClearParent)
-LOOMWORK_ENUM(ActionTransform::RELATIVE, Local, Global)
 
 }  // namespace Loomwork::Core

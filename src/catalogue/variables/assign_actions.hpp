@@ -17,14 +17,7 @@ using Core::ActionSpan;
 
 class IActionVariablesAssign : public Core::IAction {
 public:
-    enum class ValueFrom : std::int32_t {
-        Player = 0,
-        Invoker = 1,
-        Constant = 2,
-        GlobalVariable = 3,
-        LocalVariable = 4,
-        ListVariable = 5,
-    };
+    LOOMWORK_NESTED_ENUM(ValueFrom, std::int32_t, Player = 0, Invoker = 1, Constant = 2, GlobalVariable = 3, LocalVariable = 4, ListVariable = 5)
 
     // Used only by the text, object and vector kinds; the others always write their constant.
     ValueFrom valueFrom = ValueFrom::Constant;
@@ -37,7 +30,6 @@ public:
 
     static void Fields(Platform::FieldList<IActionVariablesAssign>& f);
 };
-LOOMWORK_ENUM(IActionVariablesAssign::ValueFrom, Player, Invoker, Constant, GlobalVariable, LocalVariable, ListVariable)
 
 // One row per assign kind: the constant's type and default, and, for the kinds
 // that read a source, the value an object gives (its name, itself, its

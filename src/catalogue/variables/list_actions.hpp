@@ -34,7 +34,7 @@ public:
 // reads each element and so leaves the iterator on the last one read.
 class ActionListVariableClear final : public Core::IAction {
 public:
-    enum class ClearType : std::int32_t { ClearAll = 0, ClearEmpty = 1 };
+    LOOMWORK_NESTED_ENUM(ClearType, std::int32_t, ClearAll = 0, ClearEmpty = 1)
 
     ClearType clear = ClearType::ClearAll;
     HelperListVariable listVariables;
@@ -43,16 +43,10 @@ public:
 
     static void Fields(Platform::FieldList<ActionListVariableClear>& f);
 };
-LOOMWORK_ENUM(ActionListVariableClear::ClearType, ClearAll, ClearEmpty)
 
 class ActionListVariableIterator final : public Core::IAction {
 public:
-    enum class Operation : std::int32_t {
-        VariableToIterator = 0,
-        IteratorToVariable = 1,
-        IteratorToNext = 2,
-        IteratorToPrevious = 3,
-    };
+    LOOMWORK_NESTED_ENUM(Operation, std::int32_t, VariableToIterator = 0, IteratorToVariable = 1, IteratorToNext = 2, IteratorToPrevious = 3)
 
     Operation operation = Operation::VariableToIterator;
     HelperListVariable listVariables;
@@ -63,14 +57,12 @@ public:
 
     static void Fields(Platform::FieldList<ActionListVariableIterator>& f);
 };
-LOOMWORK_ENUM(ActionListVariableIterator::Operation, VariableToIterator, IteratorToVariable, IteratorToNext,
-              IteratorToPrevious)
 
 // Runs an action list or a conditions check once for every live object of a
 // list, as a multi-frame step: each object's run is waited for before the next.
 class ActionListVariableLoop final : public Core::IAction {
 public:
-    enum class Source : std::int32_t { Actions = 0, Conditions = 1, VariableWithActions = 2, VariableWithConditions = 3 };
+    LOOMWORK_NESTED_ENUM(Source, std::int32_t, Actions = 0, Conditions = 1, VariableWithActions = 2, VariableWithConditions = 3)
 
     HelperListVariable listVariables;
     Source source = Source::Actions;
@@ -91,7 +83,6 @@ private:
     bool executionComplete = false;
     bool forceStop = false;
 };
-LOOMWORK_ENUM(ActionListVariableLoop::Source, Actions, Conditions, VariableWithActions, VariableWithConditions)
 
 // Removes the element at the reference's position, when the list has any.
 class ActionListVariableRemove final : public Core::IAction {
@@ -107,7 +98,7 @@ public:
 // object into `assignToVariable`, without invoker; ties keep the earlier element.
 class ActionListVariableSelect final : public Core::IAction {
 public:
-    enum class Select : std::int32_t { Nearest = 0, Farthest = 1 };
+    LOOMWORK_NESTED_ENUM(Select, std::int32_t, Nearest = 0, Farthest = 1)
 
     HelperListVariable fromListVariables;
     Select select = Select::Nearest;
@@ -118,6 +109,5 @@ public:
 
     static void Fields(Platform::FieldList<ActionListVariableSelect>& f);
 };
-LOOMWORK_ENUM(ActionListVariableSelect::Select, Nearest, Farthest)
 
 }  // namespace Loomwork::Variables

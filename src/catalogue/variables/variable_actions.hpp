@@ -77,7 +77,7 @@ public:
 
 class ActionVariableRandom final : public Core::IAction {
 public:
-    enum class Step : std::int32_t { Integer = 0, Decimal = 1 };
+    LOOMWORK_NESTED_ENUM(Step, std::int32_t, Integer = 0, Decimal = 1)
 
     float minValue = 0;
     float maxValue = 10;
@@ -90,7 +90,6 @@ public:
 
     static void Fields(Platform::FieldList<ActionVariableRandom>& f);
 };
-LOOMWORK_ENUM(ActionVariableRandom::Step, Integer, Decimal)
 
 // Logs "<reference>: <value>".
 class ActionVariableDebug final : public Core::IAction {

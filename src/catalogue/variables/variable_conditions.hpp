@@ -16,14 +16,7 @@ using Core::ConditionContext;
 
 class ConditionVariable : public Core::ICondition {
 public:
-    enum class Comparison : std::int32_t {
-        Equal = 0,
-        EqualInteger = 1,
-        Less = 2,
-        LessOrEqual = 3,
-        Greater = 4,
-        GreaterOrEqual = 5,
-    };
+    LOOMWORK_NESTED_ENUM(Comparison, std::int32_t, Equal = 0, EqualInteger = 1, Less = 2, LessOrEqual = 3, Greater = 4, GreaterOrEqual = 5)
 
     // Read by the number check only; the others test equality.
     Comparison comparison = Comparison::Equal;
@@ -33,7 +26,6 @@ public:
 
     static void Fields(Platform::FieldList<ConditionVariable>& f);
 };
-LOOMWORK_ENUM(ConditionVariable::Comparison, Equal, EqualInteger, Less, LessOrEqual, Greater, GreaterOrEqual)
 
 // One row per check kind: what the variable is compared with and how. A
 // variable holding a value of another kind raises InvalidTypeError.
@@ -94,7 +86,7 @@ LOOMWORK_VARIABLE_CHECK_(ConditionVariableVector3, CheckVector3);
 // The list exists and its count compares with `count`.
 class ConditionListVariableCount final : public Core::ICondition {
 public:
-    enum class Comparison : std::int32_t { Equals = 0, Different = 1, LessThan = 2, GreaterThan = 3 };
+    LOOMWORK_NESTED_ENUM(Comparison, std::int32_t, Equals = 0, Different = 1, LessThan = 2, GreaterThan = 3)
 
     HelperListVariable listVariable;
     Comparison comparison = Comparison::Equals;
@@ -104,7 +96,6 @@ public:
 
     static void Fields(Platform::FieldList<ConditionListVariableCount>& f);
 };
-LOOMWORK_ENUM(ConditionListVariableCount::Comparison, Equals, Different, LessThan, GreaterThan)
 
 // `containsObject` gives an object and a list of type GameObject holds it.
 class ConditionGameObjectInList final : public Core::ICondition {

@@ -13,20 +13,15 @@
 
 namespace Loomwork::Platform {
 
-enum class PlatformKind { Mobile = 0, Desktop = 1 };
-LOOMWORK_ENUM(PlatformKind, Mobile, Desktop)
+LOOMWORK_ENUM(PlatformKind, int, Mobile = 0, Desktop = 1)
 
-enum class OperatingSystemFamily { Other = 0, MacOS = 1, Windows = 2, Linux = 3, Android = 4, IOS = 5 };
-LOOMWORK_ENUM(OperatingSystemFamily, Other, MacOS, Windows, Linux, Android, IOS)
+LOOMWORK_ENUM(OperatingSystemFamily, int, Other = 0, MacOS = 1, Windows = 2, Linux = 3, Android = 4, IOS = 5)
 
-enum class DeviceType { Unknown = 0, Handheld = 1, Console = 2, Desktop = 3 };
-LOOMWORK_ENUM(DeviceType, Unknown, Handheld, Console, Desktop)
+LOOMWORK_ENUM(DeviceType, int, Unknown = 0, Handheld = 1, Console = 2, Desktop = 3)
 
-enum class BatteryStatus { Unknown = 0, Charging = 1, Discharging = 2, NotCharging = 3, Full = 4 };
-LOOMWORK_ENUM(BatteryStatus, Unknown, Charging, Discharging, NotCharging, Full)
+LOOMWORK_ENUM(BatteryStatus, int, Unknown = 0, Charging = 1, Discharging = 2, NotCharging = 3, Full = 4)
 
-enum class NetworkReachability { NotReachable = 0, ReachableViaCarrierDataNetwork = 1, ReachableViaLocalAreaNetwork = 2 };
-LOOMWORK_ENUM(NetworkReachability, NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork)
+LOOMWORK_ENUM(NetworkReachability, int, NotReachable = 0, ReachableViaCarrierDataNetwork = 1, ReachableViaLocalAreaNetwork = 2)
 
 struct CameraDevice {
     std::string name;

@@ -76,8 +76,7 @@ struct FieldCodec<KeyCode> {
     static OrderedJson Save(KeyCode v, SaveContext& ctx);
 };
 
-enum class TouchPhase { Began = 0, Moved = 1, Stationary = 2, Ended = 3, Canceled = 4 };
-LOOMWORK_ENUM(TouchPhase, Began, Moved, Stationary, Ended, Canceled)
+LOOMWORK_ENUM(TouchPhase, int, Began = 0, Moved = 1, Stationary = 2, Ended = 3, Canceled = 4)
 
 struct Touch {
     int fingerId = 0;
@@ -88,8 +87,7 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
 };
 
-enum class CursorLockMode { None = 0, Locked = 1, Confined = 2 };
-LOOMWORK_ENUM(CursorLockMode, None, Locked, Confined)
+LOOMWORK_ENUM(CursorLockMode, int, None = 0, Locked = 1, Confined = 2)
 
 // Where a named axis takes its value from.
 enum class AxisSource {

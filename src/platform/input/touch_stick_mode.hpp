@@ -7,7 +7,6 @@
 
 namespace Orvanta::Mobile {
 
-enum class TouchStickMode { Continuous = 0, Discrete = 1 };
-LOOMWORK_ENUM(TouchStickMode, Continuous, Discrete)
+LOOMWORK_ENUM(TouchStickMode, int, Continuous = 0, Discrete = 1)
 
 }  // namespace Orvanta::Mobile

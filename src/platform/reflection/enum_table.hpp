@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,21 @@ private:
     std::vector<std::pair<std::string, int64_t>> members;
 };
 
+namespace Detail {
+// Reads a member's value from its declaration text: in "B = 3", the
+// assignment to the cast member is ignored and B's value kept.
+struct EnumValueOf {
+    int64_t value;
+    template <class E>
+    constexpr explicit EnumValueOf(E e) : value(static_cast<int64_t>(e)) {}
+    constexpr EnumValueOf operator=(int64_t) const { return *this; }
+};
+}  // namespace Detail
+
+// An enumeration with a member table (LOOMWORK_ENUM).
+template <class E>
+concept ReflectedEnum = std::is_enum_v<E> && requires(E* e) { LoomworkEnumTable(e); };
+
 // Found by argument-dependent lookup: LOOMWORK_ENUM declares `LoomworkEnumTable(E*)`
 // in the enumeration's own namespace.
 template <class E>
@@ -41,7 +57,7 @@ std::string EnumName(E value) {
 
 }  // namespace Loomwork::Platform
 
-#define LOOMWORK_ENUM_VALUE_(E, m) static_cast<int64_t>(E::m),
+#define LOOMWORK_ENUM_VALUE_(E, m) ((::Loomwork::Platform::Detail::EnumValueOf)E::m).value,
 #define LOOMWORK_ENUM_EXPAND_(x) x
 #define LOOMWORK_ENUM_FE_1(E, a) LOOMWORK_ENUM_VALUE_(E, a)
 #define LOOMWORK_ENUM_FE_2(E, a, ...) LOOMWORK_ENUM_VALUE_(E, a) LOOMWORK_ENUM_EXPAND_(LOOMWORK_ENUM_FE_1(E, __VA_ARGS__))
@@ -113,11 +129,20 @@ std::string EnumName(E value) {
 #define LOOMWORK_ENUM_VALUES_(E, ...) \
     LOOMWORK_ENUM_EXPAND_(LOOMWORK_ENUM_PICK_(LOOMWORK_ENUM_COUNT_(__VA_ARGS__, 64, 63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1))(E, __VA_ARGS__))
 
-// Names an enumeration's members for scene files. Place it in the enumeration's
-// namespace, after its definition:  LOOMWORK_ENUM(Trigger::ItemOpts, Conditions, Actions)
-// (up to 64 members; larger tables build an EnumTable by hand).
-#define LOOMWORK_ENUM(E, ...)                                                                          \
-    inline const ::Loomwork::Platform::EnumTable& LoomworkEnumTable(E*) {                              \
+// Declares an enumeration with its member names, for scene files to write
+// members by name. At namespace scope:
+//   LOOMWORK_ENUM(LoadSceneMode, int32_t, Single = 0, Additive = 1)
+// and inside a class:
+//   LOOMWORK_NESTED_ENUM(Source, int32_t, Actions = 0, Variable = 1)
+// Members may give their values as integer literals (up to 64 members).
+#define LOOMWORK_ENUM(E, Type, ...)       \
+    enum class E : Type { __VA_ARGS__ }; \
+    LOOMWORK_ENUM_TABLE_(inline, E, __VA_ARGS__)
+#define LOOMWORK_NESTED_ENUM(E, Type, ...) \
+    enum class E : Type { __VA_ARGS__ };  \
+    LOOMWORK_ENUM_TABLE_(friend, E, __VA_ARGS__)
+#define LOOMWORK_ENUM_TABLE_(specifier, E, ...)                                                                    \
+    specifier const ::Loomwork::Platform::EnumTable& LoomworkEnumTable(E*) {                                      \
         static const ::Loomwork::Platform::EnumTable table(#__VA_ARGS__, {LOOMWORK_ENUM_VALUES_(E, __VA_ARGS__)}); \
-        return table;                                                                                  \
+        return table;                                                                                            \
     }

@@ -40,6 +40,18 @@ Object* LoadContext::Asset(const Json& value) { Expected("no asset reference her
 
 OrderedJson SaveContext::Reference(const Object*) { return nullptr; }
 
+std::string RangeMessage(const FieldInfo& field, double value) {
+    const auto text = [](double v) { return WriteNumber(v).dump(); };
+    std::string expected = "expected a number ";
+    if (field.min && field.max)
+        expected += "from " + text(*field.min) + " to " + text(*field.max);
+    else if (field.min)
+        expected += "of at least " + text(*field.min);
+    else
+        expected += "of at most " + text(field.max.value_or(0));
+    return expected + ", got " + text(value);
+}
+
 namespace {
 // The text standing for a number JSON cannot hold; null for the others.
 const char* NonFiniteText(double v) {

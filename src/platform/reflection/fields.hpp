@@ -295,6 +295,9 @@ struct FieldCodec<E> {
             if (!v) ctx.Expected("one of " + table.MemberList(), j);
             out = static_cast<E>(*v);
         } else if (j.is_number_integer()) {
+            // A number stands for the member that has it, and only for one.
+            const bool member = !j.is_number_unsigned() || j.template get<uint64_t>() <= INT64_MAX;
+            if (!member || !table.Name(j.template get<int64_t>())) ctx.Expected("one of " + table.MemberList(), j);
             out = static_cast<E>(j.template get<int64_t>());
         } else {
             ctx.Expected("one of " + table.MemberList() + " or an integer", j);
@@ -427,52 +430,109 @@ Object* FieldCodec<Ref<T>>::Adapt(Object* o) {
 }
 
 // FieldList / MethodList members.
+
+template <class M>
+struct IsVector : std::false_type {};
+template <class E>
+struct IsVector<std::vector<E>> : std::true_type {};
+
+// "expected a number from 0 to 1, got 3" for a field with a declared range.
+std::string RangeMessage(const FieldInfo& field, double value);
+
+// Authored numbers outside a field's declared range are refused; stored
+// records (which skip unknown members) keep what was saved.
+template <class M>
+void CheckRange(const TypeInfo& info, size_t index, const M& value, LoadContext& ctx) {
+    if constexpr (std::is_arithmetic_v<M> && !std::is_same_v<M, bool>) {
+        if (ctx.skipUnknownMembers) return;
+        const FieldInfo& field = info.fields[index];
+        const double v = static_cast<double>(value);
+        const bool low = field.min && !(v >= *field.min);
+        const bool high = field.max && !(v <= *field.max);
+        if (low || high) ctx.Fail(RangeMessage(field, v));
+    }
+}
+
+template <class M>
+const EnumTable* EnumerationOf() {
+    if constexpr (ReflectedEnum<M>)
+        return &EnumTableOf<M>();
+    else if constexpr (IsVector<M>::value)
+        return EnumerationOf<typename M::value_type>();
+    else
+        return nullptr;
+}
+
+template <class T>
+FieldSpec FieldList<T>::Add(FieldInfo field) {
+    if constexpr (std::is_base_of_v<Object, T>) {
+        // The loader reads these keys itself, so a field could never be set.
+        if (field.name == "type" || field.name == "id" || field.name == "enabled")
+            throw std::logic_error(info.name + ": a field cannot be named \"" + field.name +
+                                   "\" (the scene loader reads that key itself); give it another scene name");
+    }
+    for (const FieldInfo& other : info.fields)
+        if (other.name == field.name) throw std::logic_error(info.name + ": two fields named \"" + field.name + "\"");
+    info.fields.push_back(std::move(field));
+    return FieldSpec(info, info.fields.size() - 1);
+}
+
 template <class T>
 template <class M, class Owner>
-FieldList<T>& FieldList<T>::operator()(const char* name, M Owner::*member) {
+FieldSpec FieldList<T>::operator()(const char* name, M Owner::*member) {
     static_assert(std::is_base_of_v<Owner, T>, "field must belong to the class or a base");
+    TypeInfo* type = &info;
+    const size_t index = info.fields.size();
     FieldInfo field;
     field.name = name;
-    field.load = [member](void* self, const Json& j, LoadContext& ctx) {
-        FieldCodec<M>::Load(static_cast<T*>(self)->*member, j, ctx);
+    field.enumeration = EnumerationOf<M>();
+    field.load = [member, type, index](void* self, const Json& j, LoadContext& ctx) {
+        M& out = static_cast<T*>(self)->*member;
+        FieldCodec<M>::Load(out, j, ctx);
+        CheckRange(*type, index, out, ctx);
     };
     field.save = [member](const void* self, SaveContext& ctx) {
         return FieldCodec<M>::Save(static_cast<const T*>(self)->*member, ctx);
     };
-    field.read = [member](void* self, const JsonView& j, LoadContext& ctx) {
-        LoadValue(static_cast<T*>(self)->*member, j, ctx);
+    field.read = [member, type, index](void* self, const JsonView& j, LoadContext& ctx) {
+        M& out = static_cast<T*>(self)->*member;
+        LoadValue(out, j, ctx);
+        CheckRange(*type, index, out, ctx);
     };
     field.write = [member](const void* self, SaveContext& ctx, JsonWriter& out) {
         WriteValue(static_cast<const T*>(self)->*member, ctx, out);
     };
-    info.fields.push_back(std::move(field));
-    return *this;
+    return Add(std::move(field));
 }
 
 template <class T>
 template <class M>
-FieldList<T>& FieldList<T>::Property(const char* name, std::function<const M&(const T&)> get,
-                                     std::function<void(T&, M)> set) {
+FieldSpec FieldList<T>::Property(const char* name, std::function<const M&(const T&)> get,
+                                 std::function<void(T&, M)> set) {
+    TypeInfo* type = &info;
+    const size_t index = info.fields.size();
     FieldInfo field;
     field.name = name;
-    field.load = [set](void* self, const Json& j, LoadContext& ctx) {
+    field.enumeration = EnumerationOf<M>();
+    field.load = [set, type, index](void* self, const Json& j, LoadContext& ctx) {
         M value{};
         FieldCodec<M>::Load(value, j, ctx);
+        CheckRange(*type, index, value, ctx);
         set(*static_cast<T*>(self), std::move(value));
     };
     field.save = [get](const void* self, SaveContext& ctx) {
         return FieldCodec<M>::Save(get(*static_cast<const T*>(self)), ctx);
     };
-    field.read = [set](void* self, const JsonView& j, LoadContext& ctx) {
+    field.read = [set, type, index](void* self, const JsonView& j, LoadContext& ctx) {
         M value{};
         LoadValue(value, j, ctx);
+        CheckRange(*type, index, value, ctx);
         set(*static_cast<T*>(self), std::move(value));
     };
     field.write = [get](const void* self, SaveContext& ctx, JsonWriter& out) {
         WriteValue(get(*static_cast<const T*>(self)), ctx, out);
     };
-    info.fields.push_back(std::move(field));
-    return *this;
+    return Add(std::move(field));
 }
 
 namespace Detail {

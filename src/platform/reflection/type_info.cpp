@@ -27,7 +27,7 @@ void TypeInfo::ForEachField(const void* self, const std::function<void(const Fie
 const FieldInfo* TypeInfo::FindField(std::string_view field, void* self, void** adjusted) const {
     for (const TypeInfo* t = this; t; t = t->base) {
         for (const FieldInfo& f : t->fields)
-            if (f.name == field) {
+            if (f.name == field || (!f.renamedFrom.empty() && f.renamedFrom == field)) {
                 if (adjusted) *adjusted = self;
                 return &f;
             }
@@ -42,6 +42,28 @@ const MethodInfo* TypeInfo::FindMethod(std::string_view method) const {
         for (const MethodInfo& m : t->methods)
             if (m.name == method) return &m;
     return nullptr;
+}
+
+FieldInfo& FieldSpec::Field() const { return info.fields[index]; }
+
+FieldSpec& FieldSpec::Doc(const char* description) {
+    Field().description = description;
+    return *this;
+}
+
+FieldSpec& FieldSpec::Min(double min) {
+    Field().min = min;
+    return *this;
+}
+
+FieldSpec& FieldSpec::Max(double max) {
+    Field().max = max;
+    return *this;
+}
+
+FieldSpec& FieldSpec::RenamedFrom(const char* oldName) {
+    Field().renamedFrom = oldName;
+    return *this;
 }
 
 TypeRegistry& TypeRegistry::Get() {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -35,8 +36,18 @@ enum class MethodArgKind { None, Bool, Int, Float, String, Object };
 
 // How one field is read and written: from and to a tree (scene files,
 // copies, dumps), and from a parsed tape and to text (saved records).
+class EnumTable;
+
 struct FieldInfo {
     std::string name;
+    // What tools show of it, and the name an older scene file may still use.
+    std::string description;
+    std::string renamedFrom;
+    // The range authored numbers must lie in; a value outside is an error.
+    std::optional<double> min;
+    std::optional<double> max;
+    // The members of an enumeration field (or of a list of them); null otherwise.
+    const EnumTable* enumeration = nullptr;
     std::function<void(void* self, const Json& value, LoadContext& ctx)> load;
     std::function<OrderedJson(const void* self, SaveContext& ctx)> save;
     std::function<void(void* self, const JsonView& value, LoadContext& ctx)> read;
@@ -103,24 +114,50 @@ TypeInfo& TypeOf() {
 
 std::string QualifiedTypeName(const std::type_info& type);
 
-// Collects the authored fields of T. A class declares them once:
-//   static void Fields(FieldList<ActionWait>& f) { f("waitTime", &ActionWait::waitTime); }
+// The metadata of the field just declared, set by chaining.
+class FieldSpec {
+public:
+    FieldSpec(TypeInfo& info, size_t index) : info(info), index(index) {}
+    FieldSpec& Doc(const char* description);
+    FieldSpec& Min(double min);
+    FieldSpec& Max(double max);
+    FieldSpec& Range(double min, double max) { return Min(min).Max(max); }
+    // An older name still accepted when loading.
+    FieldSpec& RenamedFrom(const char* oldName);
+
+private:
+    FieldInfo& Field() const;
+    TypeInfo& info;
+    size_t index;
+};
+
+// Collects the authored fields of T. A class declares them once, in its
+// source file:
+//   void ActionWait::Fields(FieldList<ActionWait>& f) { LOOMWORK_FIELD(f, waitTime).Min(0); }
 template <class T>
 class FieldList {
 public:
+    using Class = T;
+
     explicit FieldList(TypeInfo& info) : info(info) {}
 
+    // The field of `member`, under the scene-file name `name` (LOOMWORK_FIELD
+    // takes the name from the member).
     template <class M, class Owner>
-    FieldList& operator()(const char* name, M Owner::*member);
+    FieldSpec operator()(const char* name, M Owner::*member);
 
     // A field reached through accessors, for state that is not a plain member.
     template <class M>
-    FieldList& Property(const char* name, std::function<const M&(const T&)> get,
-                        std::function<void(T&, M)> set);
+    FieldSpec Property(const char* name, std::function<const M&(const T&)> get, std::function<void(T&, M)> set);
 
 private:
+    FieldSpec Add(FieldInfo field);
     TypeInfo& info;
 };
+
+// Declares a field under its member's own name, with optional metadata:
+//   LOOMWORK_FIELD(f, waitTime).Min(0).Doc("Seconds of game time to wait");
+#define LOOMWORK_FIELD(list, member) (list)(#member, &std::remove_reference_t<decltype(list)>::Class::member)
 
 // Collects the operations that authored listener calls may name:
 //   static void Methods(MethodList<Actions>& m) { m("Execute", [](Actions& a) { a.Execute(); }); }

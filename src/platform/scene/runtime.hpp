@@ -52,8 +52,7 @@ class KeyValueStore;
 class TraceWriter;
 class UIEventSystemState;
 
-enum class LoadSceneMode { Single = 0, Additive = 1 };
-LOOMWORK_ENUM(LoadSceneMode, Single, Additive)
+LOOMWORK_ENUM(LoadSceneMode, int, Single = 0, Additive = 1)
 
 // A scene operation to wait for: `co_yield WaitUntil{[op] { return op->isDone; }}`.
 struct AsyncOperation {

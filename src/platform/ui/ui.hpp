@@ -28,8 +28,7 @@ class EventSystem;
 class UIRaycaster;
 
 // Pointer buttons as UI events number them.
-enum class PointerButton { Left = 0, Right = 1, Middle = 2 };
-LOOMWORK_ENUM(PointerButton, Left, Right, Middle)
+LOOMWORK_ENUM(PointerButton, int, Left = 0, Right = 1, Middle = 2)
 
 // Pointer ids: the mouse buttons are -1 (left), -2 (right) and -3 (middle);
 // touches use their finger id.
@@ -238,7 +237,7 @@ private:
 // raycasts of the full toolkit read.
 class Canvas : public Behaviour {
 public:
-    enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
+    LOOMWORK_NESTED_ENUM(RenderMode, int, ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2)
 
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
     // The camera of camera-space and world-space canvases (pointer rays come
@@ -249,7 +248,6 @@ public:
 
     static void Fields(FieldList<Canvas>& f);
 };
-LOOMWORK_ENUM(Canvas::RenderMode, ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace)
 
 // A UI element that draws something.
 class Graphic : public UIBehaviour {

@@ -14,7 +14,7 @@ LOOMWORK_COMPONENT(Marker, Behaviour);
 
 class Probe : public Behaviour {
 public:
-    enum class Mode { Slow, Medium, Quick };
+    LOOMWORK_NESTED_ENUM(Mode, int, Slow, Medium, Quick)
     bool flag = false;
     float speed = 0;
     Mode mode = Mode::Slow;
@@ -32,7 +32,6 @@ public:
         f("marker", &Probe::marker);
     }
 };
-LOOMWORK_ENUM(Probe::Mode, Slow, Medium, Quick)
 LOOMWORK_COMPONENT(Probe, Behaviour);
 
 Json WithComponents(Json components) {
