@@ -269,6 +269,8 @@ void IActionsList::Stop() {
     executingIndex = 0;
 }
 
+void IActionsList::Fields(FieldList<IActionsList>& f) { LOOMWORK_FIELD(f, actions); }
+
 LOOMWORK_COMPONENT(IActionsList, Behaviour);
 
 // --- ActionCoroutine -----------------------------------------------------------------
@@ -357,11 +359,11 @@ void Actions::OnDestroy() {
 }
 
 void Actions::Fields(FieldList<Actions>& f) {
-    f("actionsList", &Actions::actionsList);
-    f("runInBackground", &Actions::runInBackground);
-    f("destroyAfterFinishing", &Actions::destroyAfterFinishing);
-    f("onExecute", &Actions::onExecute);
-    f("onFinish", &Actions::onFinish);
+    LOOMWORK_FIELD(f, actionsList);
+    LOOMWORK_FIELD(f, runInBackground);
+    LOOMWORK_FIELD(f, destroyAfterFinishing);
+    LOOMWORK_FIELD(f, onExecute);
+    LOOMWORK_FIELD(f, onFinish);
 }
 
 void Actions::Methods(MethodList<Actions>& m) {

@@ -93,7 +93,7 @@ public:
     // The wrapper of the multi-frame step started last; null when none.
     const ActionCoroutine* actionCoroutine() const { return currentStep.get(); }
 
-    static void Fields(FieldList<IActionsList>& f) { f("actions", &IActionsList::actions); }
+    static void Fields(FieldList<IActionsList>& f);
 
 private:
     struct Shared;

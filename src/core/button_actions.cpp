@@ -34,8 +34,8 @@ Routine ButtonActions::FinishSubmit() {
 }
 
 void ButtonActions::Fields(Platform::FieldList<ButtonActions>& f) {
-    f("actions", &ButtonActions::actions);
-    f("onClick", &ButtonActions::onClick);
+    LOOMWORK_FIELD(f, actions);
+    LOOMWORK_FIELD(f, onClick);
 }
 
 void ButtonActions::Methods(Platform::MethodList<ButtonActions>& m) {

@@ -24,6 +24,8 @@ bool IConditionsList::Check(Ref<SceneObject> invoker, Parameters parameters) {
     return true;
 }
 
+void IConditionsList::Fields(FieldList<IConditionsList>& f) { LOOMWORK_FIELD(f, conditions); }
+
 LOOMWORK_COMPONENT(IConditionsList, Behaviour);
 
 bool Clause::CheckConditions(Ref<SceneObject> target, Parameters parameters) {
@@ -40,12 +42,12 @@ void Clause::ExecuteActions(Ref<SceneObject> target, Parameters parameters) {
 }
 
 void Clause::Fields(FieldList<Clause>& f) {
-    f("description", &Clause::description);
-    f("conditionsList", &Clause::conditionsList);
-    f("actions", &Clause::actions);
-    f("isExpanded", &Clause::isExpanded);
-    f("onCheckConditions", &Clause::onCheckConditions);
-    f("onExecuteActions", &Clause::onExecuteActions);
+    LOOMWORK_FIELD(f, description);
+    LOOMWORK_FIELD(f, conditionsList);
+    LOOMWORK_FIELD(f, actions);
+    LOOMWORK_FIELD(f, isExpanded);
+    LOOMWORK_FIELD(f, onCheckConditions);
+    LOOMWORK_FIELD(f, onExecuteActions);
 }
 
 LOOMWORK_COMPONENT(Clause, Behaviour);
@@ -83,9 +85,9 @@ Routine Conditions::InteractCoroutine(Ref<SceneObject> target) {
 }
 
 void Conditions::Fields(FieldList<Conditions>& f) {
-    f("clauses", &Conditions::clauses);
-    f("defaultActions", &Conditions::defaultActions);
-    f("onInteract", &Conditions::onInteract);
+    LOOMWORK_FIELD(f, clauses);
+    LOOMWORK_FIELD(f, defaultActions);
+    LOOMWORK_FIELD(f, onInteract);
 }
 
 void Conditions::Methods(MethodList<Conditions>& m) {

@@ -20,7 +20,7 @@ public:
     // error is reported against it and counts as failed.
     bool Check(Ref<SceneObject> invoker, Parameters parameters);
 
-    static void Fields(FieldList<IConditionsList>& f) { f("conditions", &IConditionsList::conditions); }
+    static void Fields(FieldList<IConditionsList>& f);
 };
 
 // Checks paired with the actions they start.

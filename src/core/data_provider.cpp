@@ -35,8 +35,8 @@ std::unique_ptr<IDataProvider::Transaction> IDataProvider::BeginTransaction() {
 }
 
 void IDataProvider::Fields(Platform::FieldList<IDataProvider>& f) {
-    f("title", &IDataProvider::title);
-    f("description", &IDataProvider::description);
+    LOOMWORK_FIELD(f, title);
+    LOOMWORK_FIELD(f, description);
 }
 
 KeyValueStore* DataProviderDefault::Store() {

@@ -77,19 +77,19 @@ void DatabaseGeneral::ChangeDataProvider(IDataProvider* newProvider) {
 }
 
 void DatabaseGeneral::Fields(Platform::FieldList<DatabaseGeneral>& f) {
-    f("generalRenderMode", &DatabaseGeneral::generalRenderMode);
-    f("prefabSimpleMessage", &DatabaseGeneral::prefabSimpleMessage);
-    f("prefabFloatingMessage", &DatabaseGeneral::prefabFloatingMessage);
-    f("prefabTouchstick", &DatabaseGeneral::prefabTouchstick);
-    f("forceDisplayInEditor", &DatabaseGeneral::forceDisplayInEditor);
-    f("touchstickMode", &DatabaseGeneral::touchstickMode);
-    f("saveScenes", &DatabaseGeneral::saveScenes);
-    f("provider", &DatabaseGeneral::provider);
-    f("toolbarPositionX", &DatabaseGeneral::toolbarPositionX);
-    f("toolbarPositionY", &DatabaseGeneral::toolbarPositionY);
-    f("musicAudioMixer", &DatabaseGeneral::musicAudioMixer);
-    f("soundAudioMixer", &DatabaseGeneral::soundAudioMixer);
-    f("voiceAudioMixer", &DatabaseGeneral::voiceAudioMixer);
+    LOOMWORK_FIELD(f, generalRenderMode);
+    LOOMWORK_FIELD(f, prefabSimpleMessage);
+    LOOMWORK_FIELD(f, prefabFloatingMessage);
+    LOOMWORK_FIELD(f, prefabTouchstick);
+    LOOMWORK_FIELD(f, forceDisplayInEditor);
+    LOOMWORK_FIELD(f, touchstickMode);
+    LOOMWORK_FIELD(f, saveScenes);
+    LOOMWORK_FIELD(f, provider);
+    LOOMWORK_FIELD(f, toolbarPositionX);
+    LOOMWORK_FIELD(f, toolbarPositionY);
+    LOOMWORK_FIELD(f, musicAudioMixer);
+    LOOMWORK_FIELD(f, soundAudioMixer);
+    LOOMWORK_FIELD(f, voiceAudioMixer);
 }
 
 LOOMWORK_ABSTRACT(IDatabase, Platform::DataAsset);

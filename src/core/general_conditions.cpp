@@ -4,6 +4,8 @@
 
 namespace Loomwork::Core {
 
+void ConditionSimple::Fields(Platform::FieldList<ConditionSimple>& f) { LOOMWORK_FIELD(f, satisfied); }
+
 LOOMWORK_COMPONENT(ConditionSimple, ICondition);
 
 bool ConditionPattern::OnCheck(const ConditionContext&) {
@@ -14,6 +16,8 @@ bool ConditionPattern::OnCheck(const ConditionContext&) {
     patternIndex = (patternIndex + 1) % pattern.size();
     return v == Value::True;
 }
+
+void ConditionPattern::Fields(Platform::FieldList<ConditionPattern>& f) { LOOMWORK_FIELD(f, pattern); }
 
 LOOMWORK_COMPONENT(ConditionPattern, ICondition);
 

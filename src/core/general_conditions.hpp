@@ -14,7 +14,7 @@ public:
 
     bool OnCheck(const ConditionContext&) override { return satisfied; }
 
-    static void Fields(Platform::FieldList<ConditionSimple>& f) { f("satisfied", &ConditionSimple::satisfied); }
+    static void Fields(Platform::FieldList<ConditionSimple>& f);
 };
 
 // Each check consumes the next value of the pattern, wrapping around; the
@@ -28,7 +28,7 @@ public:
     // False for an empty pattern.
     bool OnCheck(const ConditionContext&) override;
 
-    static void Fields(Platform::FieldList<ConditionPattern>& f) { f("pattern", &ConditionPattern::pattern); }
+    static void Fields(Platform::FieldList<ConditionPattern>& f);
 
 private:
     size_t patternIndex = 0;

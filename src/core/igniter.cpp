@@ -22,7 +22,7 @@ bool Igniter::IsColliderPlayer(const SceneObject* colliderObject) const {
 
 Trigger* Igniter::GetTrigger() const { return trigger.get(); }
 
-void Igniter::Fields(Platform::FieldList<Igniter>& f) { f("trigger", &Igniter::trigger); }
+void Igniter::Fields(Platform::FieldList<Igniter>& f) { LOOMWORK_FIELD(f, trigger); }
 
 LOOMWORK_ABSTRACT(Igniter, Platform::Behaviour);
 

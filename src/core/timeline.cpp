@@ -9,10 +9,10 @@
 namespace Loomwork::Playables {
 
 void TimelineClip::Fields(Platform::FieldList<TimelineClip>& f) {
-    f("displayName", &TimelineClip::displayName);
-    f("start", &TimelineClip::start);
-    f("duration", &TimelineClip::duration);
-    f("asset", &TimelineClip::asset);
+    LOOMWORK_FIELD(f, displayName);
+    LOOMWORK_FIELD(f, start);
+    LOOMWORK_FIELD(f, duration);
+    LOOMWORK_FIELD(f, asset);
 }
 
 TimelineClip& TrackAsset::CreateClip(double start) {
@@ -24,7 +24,7 @@ TimelineClip& TrackAsset::CreateClip(double start) {
     return clips.back();
 }
 
-void TrackAsset::Fields(Platform::FieldList<TrackAsset>& f) { f("clips", &TrackAsset::clips); }
+void TrackAsset::Fields(Platform::FieldList<TrackAsset>& f) { LOOMWORK_FIELD(f, clips); }
 
 double TimelinePlayer::duration() const {
     double end = 0;
@@ -132,10 +132,10 @@ void TimelinePlayer::Evaluate(double from, double to) {
 }
 
 void TimelinePlayer::Fields(Platform::FieldList<TimelinePlayer>& f) {
-    f("tracks", &TimelinePlayer::tracks);
-    f("playOnAwake", &TimelinePlayer::playOnAwake);
-    f("extrapolationMode", &TimelinePlayer::extrapolationMode);
-    f("timeUpdateMode", &TimelinePlayer::timeUpdateMode);
+    LOOMWORK_FIELD(f, tracks);
+    LOOMWORK_FIELD(f, playOnAwake);
+    LOOMWORK_FIELD(f, extrapolationMode);
+    LOOMWORK_FIELD(f, timeUpdateMode);
 }
 
 void TimelinePlayer::Methods(Platform::MethodList<TimelinePlayer>& m) {

@@ -141,7 +141,7 @@ public:
     }
     const char* ClipName() const override { return BehaviorStart<T>::NAME; }
 
-    static void Fields(Platform::FieldList<BehaviourTrack>& f) { f("binding", &BehaviourTrack::binding); }
+    static void Fields(Platform::FieldList<BehaviourTrack>& f) { LOOMWORK_FIELD(f, binding); }
 };
 using ActionsTrack = BehaviourTrack<Core::Actions>;
 using ConditionsTrack = BehaviourTrack<Core::Conditions>;

@@ -150,17 +150,17 @@ void Trigger::Execute(Ref<SceneObject> target, Parameters parameters) {
 }
 
 void Trigger::Item::Fields(FieldList<Item>& f) {
-    f("option", &Item::option);
-    f("conditions", &Item::conditions);
-    f("actions", &Item::actions);
+    LOOMWORK_FIELD(f, option);
+    LOOMWORK_FIELD(f, conditions);
+    LOOMWORK_FIELD(f, actions);
 }
 
 void Trigger::Fields(FieldList<Trigger>& f) {
-    f("igniters", &Trigger::igniters);
-    f("items", &Trigger::items);
-    f("minDistance", &Trigger::minDistance);
-    f("minDistanceToPlayer", &Trigger::minDistanceToPlayer);
-    f("onExecute", &Trigger::onExecute);
+    LOOMWORK_FIELD(f, igniters);
+    LOOMWORK_FIELD(f, items);
+    LOOMWORK_FIELD(f, minDistance);
+    LOOMWORK_FIELD(f, minDistanceToPlayer);
+    LOOMWORK_FIELD(f, onExecute);
 }
 
 void Trigger::Methods(MethodList<Trigger>& m) {

@@ -16,7 +16,7 @@ void GlobalID::CreateGuid() {
     gid = Platform::GuidD(Platform::Runtime::Require().random().NewGuid());
 }
 
-void GlobalID::Fields(Platform::FieldList<GlobalID>& f) { f("gid", &GlobalID::gid); }
+void GlobalID::Fields(Platform::FieldList<GlobalID>& f) { LOOMWORK_FIELD(f, gid); }
 
 LOOMWORK_ABSTRACT(GlobalID, Platform::Behaviour);
 

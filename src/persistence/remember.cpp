@@ -55,9 +55,9 @@ void RememberBase::OnDestroy() {
 // --- RememberTransform -----------------------------------------------------------------------
 
 void RememberTransform::Memory::Fields(Platform::FieldList<Memory>& f) {
-    f("position", &Memory::position);
-    f("rotation", &Memory::rotation);
-    f("scale", &Memory::scale);
+    LOOMWORK_FIELD(f, position);
+    LOOMWORK_FIELD(f, rotation);
+    LOOMWORK_FIELD(f, scale);
 }
 
 const Persistence::SaveDataType& RememberTransform::GetSaveDataType() {
@@ -83,14 +83,14 @@ void RememberTransform::OnLoad(std::shared_ptr<Persistence::SaveRecord> generic)
 }
 
 void RememberTransform::Fields(Platform::FieldList<RememberTransform>& f) {
-    f("rememberPosition", &RememberTransform::rememberPosition);
-    f("rememberRotation", &RememberTransform::rememberRotation);
-    f("rememberScale", &RememberTransform::rememberScale);
+    LOOMWORK_FIELD(f, rememberPosition);
+    LOOMWORK_FIELD(f, rememberRotation);
+    LOOMWORK_FIELD(f, rememberScale);
 }
 
 // --- RememberActive ----------------------------------------------------------------------------
 
-void RememberActive::Memory::Fields(Platform::FieldList<Memory>& f) { f("state", &Memory::state); }
+void RememberActive::Memory::Fields(Platform::FieldList<Memory>& f) { LOOMWORK_FIELD(f, state); }
 
 const Persistence::SaveDataType& RememberActive::GetSaveDataType() { return Persistence::SaveDataTypeOf<Memory>(); }
 
@@ -130,7 +130,7 @@ void RememberActive::OnLoad(std::shared_ptr<Persistence::SaveRecord> generic) {
     }
 }
 
-void UniqueInstanceID::Fields(Platform::FieldList<UniqueInstanceID>& f) { f("value", &UniqueInstanceID::value); }
+void UniqueInstanceID::Fields(Platform::FieldList<UniqueInstanceID>& f) { LOOMWORK_FIELD(f, value); }
 
 LOOMWORK_ABSTRACT(RememberBase, GlobalID);
 LOOMWORK_COMPONENT(RememberTransform, RememberBase);

@@ -50,7 +50,7 @@ void Guarded(const std::string& label, F&& fn) {
 
 // --- SavesData ---------------------------------------------------------------------
 
-void SavesData::Profile::Fields(Platform::FieldList<Profile>& f) { f("date", &Profile::date); }
+void SavesData::Profile::Fields(Platform::FieldList<Profile>& f) { LOOMWORK_FIELD(f, date); }
 
 const SavesData::Profile* SavesData::Profiles::Find(int profile) const {
     for (const auto& [number, record] : entries)
@@ -169,8 +169,8 @@ int SavesData::GetLastSave() const { return LastSave().value_or(-1); }
 // --- ScenesData ----------------------------------------------------------------------
 
 void ScenesData::Fields(Platform::FieldList<ScenesData>& f) {
-    f("mainScene", &ScenesData::mainScene);
-    f("additiveScenes", &ScenesData::additiveScenes);
+    LOOMWORK_FIELD(f, mainScene);
+    LOOMWORK_FIELD(f, additiveScenes);
 }
 
 const SaveDataType& ScenesData::GetSaveDataType() { return Persistence::SaveDataTypeOf<ScenesData>(); }
@@ -205,7 +205,7 @@ Platform::Routine ScenesData::OnLoad(std::shared_ptr<const ScenesData> record) {
 
 // --- KeysData ------------------------------------------------------------------------
 
-void KeysData::Data::Fields(Platform::FieldList<Data>& f) { f("keys", &Data::keys); }
+void KeysData::Data::Fields(Platform::FieldList<Data>& f) { LOOMWORK_FIELD(f, keys); }
 
 std::string KeysData::KeyListKey(int profile) { return SaveLoadManager::GetKeyName(profile, "key-references"); }
 

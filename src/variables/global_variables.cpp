@@ -6,13 +6,13 @@
 
 namespace Loomwork::Variables {
 
-void SOVariable::Fields(Platform::FieldList<SOVariable>& f) { f("variable", &SOVariable::variable); }
+void SOVariable::Fields(Platform::FieldList<SOVariable>& f) { LOOMWORK_FIELD(f, variable); }
 
-void GlobalVariables::Fields(Platform::FieldList<GlobalVariables>& f) { f("references", &GlobalVariables::references); }
+void GlobalVariables::Fields(Platform::FieldList<GlobalVariables>& f) { LOOMWORK_FIELD(f, references); }
 
 void DatabaseVariables::Fields(Platform::FieldList<DatabaseVariables>& f) {
-    f("tags", &DatabaseVariables::tags);
-    f("variables", &DatabaseVariables::variables);
+    LOOMWORK_FIELD(f, tags);
+    LOOMWORK_FIELD(f, variables);
 }
 
 DatabaseVariables* DatabaseVariables::Load() { return Peers::LoadDatabase(); }

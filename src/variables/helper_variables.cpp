@@ -13,7 +13,7 @@ std::string TextOrNull(const AnyValue& value) { return value.IsAbsent() ? "null"
 std::string BaseHelperVariable::ToStringValue(const ObjectRef& invoker) const { return TextOrNull(Get(invoker)); }
 
 void BaseHelperVariable::Fields(Platform::FieldList<BaseHelperVariable>& f) {
-    f("allowTypesMask", &BaseHelperVariable::allowTypesMask);
+    LOOMWORK_FIELD(f, allowTypesMask);
 }
 
 // ---- global ----
@@ -30,7 +30,7 @@ DataType HelperGlobalVariable::GetDataType(const ObjectRef&) const {
     return name ? VariablesManager::GetGlobalType(*name) : DataType::Null;
 }
 
-void HelperGlobalVariable::Fields(Platform::FieldList<HelperGlobalVariable>& f) { f("name", &HelperGlobalVariable::name); }
+void HelperGlobalVariable::Fields(Platform::FieldList<HelperGlobalVariable>& f) { LOOMWORK_FIELD(f, name); }
 
 // ---- local ----
 
@@ -57,9 +57,9 @@ DataType HelperLocalVariable::GetDataType(const ObjectRef& invoker) const {
 }
 
 void HelperLocalVariable::Fields(Platform::FieldList<HelperLocalVariable>& f) {
-    f("name", &HelperLocalVariable::name);
-    f("targetType", &HelperLocalVariable::targetType);
-    f("targetObject", &HelperLocalVariable::targetObject);
+    LOOMWORK_FIELD(f, name);
+    LOOMWORK_FIELD(f, targetType);
+    LOOMWORK_FIELD(f, targetObject);
 }
 
 // ---- list ----
@@ -85,8 +85,8 @@ std::string HelperListVariable::ToString() const {
 }
 
 void HelperListVariable::Fields(Platform::FieldList<HelperListVariable>& f) {
-    f("targetType", &HelperListVariable::targetType);
-    f("targetObject", &HelperListVariable::targetObject);
+    LOOMWORK_FIELD(f, targetType);
+    LOOMWORK_FIELD(f, targetObject);
 }
 
 AnyValue HelperGetListVariable::Get(const ObjectRef& invoker) const {
@@ -108,8 +108,8 @@ std::string HelperGetListVariable::ToString() const { return "list[" + Platform:
 std::string HelperGetListVariable::ToStringValue(const ObjectRef& invoker) const { return TextOrNull(Get(invoker)); }
 
 void HelperGetListVariable::Fields(Platform::FieldList<HelperGetListVariable>& f) {
-    f("select", &HelperGetListVariable::select);
-    f("index", &HelperGetListVariable::index);
+    LOOMWORK_FIELD(f, select);
+    LOOMWORK_FIELD(f, index);
 }
 
 LOOMWORK_RECORD(BaseHelperVariable);

@@ -10,7 +10,7 @@
 namespace Loomwork::Variables {
 
 void ListVariables::Fields(Platform::FieldList<ListVariables>& f) {
-    f("save", &ListVariables::save);
+    LOOMWORK_FIELD(f, save);
     // A component's "type" member names its class, so the field is written "dataType".
     f("dataType", &ListVariables::type);
 }

@@ -7,9 +7,9 @@
 
 namespace Loomwork::Variables {
 
-void MBVariable::Fields(Platform::FieldList<MBVariable>& f) { f("variable", &MBVariable::variable); }
+void MBVariable::Fields(Platform::FieldList<MBVariable>& f) { LOOMWORK_FIELD(f, variable); }
 
-void LocalVariables::Fields(Platform::FieldList<LocalVariables>& f) { f("references", &LocalVariables::references); }
+void LocalVariables::Fields(Platform::FieldList<LocalVariables>& f) { LOOMWORK_FIELD(f, references); }
 
 
 bool LocalVariables::InPlay() const {

@@ -287,7 +287,7 @@ OrderedJson VariableProperty::SaveField(const VariableProperty& p, SaveContext& 
 }
 
 void VariableGlobalProperty::Fields(Platform::FieldList<VariableGlobalProperty>& f) {
-    f("globalVariable", &VariableGlobalProperty::globalVariable);
+    LOOMWORK_FIELD(f, globalVariable);
 }
 
 LOOMWORK_RECORD(VariableGlobalProperty);

@@ -49,7 +49,7 @@ Platform::ColorRGBA HexColor::GetColor() const {
     return color;
 }
 
-void HexColor::Fields(Platform::FieldList<HexColor>& f) { f("hex", &HexColor::hex); }
+void HexColor::Fields(Platform::FieldList<HexColor>& f) { LOOMWORK_FIELD(f, hex); }
 
 const std::array<HexColor, 12> Tag::COLOR_HEXS = {
     HexColor("#f03e3e"), HexColor("#d6336c"), HexColor("#ae3ec9"), HexColor("#7048e8"),
@@ -62,11 +62,11 @@ Platform::ColorRGBA Tag::GetColor() const {
 }
 
 void Tag::Fields(Platform::FieldList<Tag>& f) {
-    f("name", &Tag::name);
-    f("color", &Tag::color);
+    LOOMWORK_FIELD(f, name);
+    LOOMWORK_FIELD(f, color);
 }
 
-void GlobalTags::Fields(Platform::FieldList<GlobalTags>& f) { f("tags", &GlobalTags::tags); }
+void GlobalTags::Fields(Platform::FieldList<GlobalTags>& f) { LOOMWORK_FIELD(f, tags); }
 
 LOOMWORK_RECORD(HexColor);
 LOOMWORK_RECORD(Tag);

@@ -108,12 +108,12 @@ void TargetGameObject::StartListeningVariableChanges(const Ref<SceneObject>& inv
 void TargetGameObject::StopListeningVariableChanges(const Ref<SceneObject>&) { listening.Stop(); }
 
 void TargetGameObject::Fields(Platform::FieldList<TargetGameObject>& f) {
-    f("target", &TargetGameObject::target);
-    f("gameObject", &TargetGameObject::gameObject);
-    f("global", &TargetGameObject::global);
-    f("local", &TargetGameObject::local);
-    f("list", &TargetGameObject::list);
-    f("eventChangeVariable", &TargetGameObject::eventChangeVariable);
+    LOOMWORK_FIELD(f, target);
+    LOOMWORK_FIELD(f, gameObject);
+    LOOMWORK_FIELD(f, global);
+    LOOMWORK_FIELD(f, local);
+    LOOMWORK_FIELD(f, list);
+    LOOMWORK_FIELD(f, eventChangeVariable);
 }
 
 // ---- TargetPosition ----
@@ -156,13 +156,13 @@ Quat TargetPosition::GetRotation(const Ref<SceneObject>& invoker) const {
 }
 
 void TargetPosition::Fields(Platform::FieldList<TargetPosition>& f) {
-    f("target", &TargetPosition::target);
-    f("offset", &TargetPosition::offset);
-    f("targetTransform", &TargetPosition::targetTransform);
-    f("targetPosition", &TargetPosition::targetPosition);
-    f("local", &TargetPosition::local);
-    f("global", &TargetPosition::global);
-    f("list", &TargetPosition::list);
+    LOOMWORK_FIELD(f, target);
+    LOOMWORK_FIELD(f, offset);
+    LOOMWORK_FIELD(f, targetTransform);
+    LOOMWORK_FIELD(f, targetPosition);
+    LOOMWORK_FIELD(f, local);
+    LOOMWORK_FIELD(f, global);
+    LOOMWORK_FIELD(f, list);
 }
 
 // ---- TargetDirection ----
@@ -193,13 +193,13 @@ Vec3 TargetDirection::GetDirection(const Ref<SceneObject>& invoker, Space offset
 }
 
 void TargetDirection::Fields(Platform::FieldList<TargetDirection>& f) {
-    f("target", &TargetDirection::target);
-    f("offset", &TargetDirection::offset);
-    f("targetTransform", &TargetDirection::targetTransform);
-    f("targetPoint", &TargetDirection::targetPoint);
-    f("local", &TargetDirection::local);
-    f("global", &TargetDirection::global);
-    f("list", &TargetDirection::list);
+    LOOMWORK_FIELD(f, target);
+    LOOMWORK_FIELD(f, offset);
+    LOOMWORK_FIELD(f, targetTransform);
+    LOOMWORK_FIELD(f, targetPoint);
+    LOOMWORK_FIELD(f, local);
+    LOOMWORK_FIELD(f, global);
+    LOOMWORK_FIELD(f, list);
 }
 
 LOOMWORK_RECORD(TargetGameObject);

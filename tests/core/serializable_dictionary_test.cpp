@@ -14,8 +14,8 @@ public:
     SerializableDictionaryBase<std::string, Ref<IAction>> steps;
     SerializableDictionaryBase<int, float> weights;
     static void Fields(FieldList<StepMap>& f) {
-        f("steps", &StepMap::steps);
-        f("weights", &StepMap::weights);
+        LOOMWORK_FIELD(f, steps);
+        LOOMWORK_FIELD(f, weights);
     }
 };
 

@@ -18,7 +18,7 @@ using Platform::LoadSceneMode;
 // A record type that was never registered, so it cannot be saved.
 struct LooseRecord : SaveRecord {
     int value = 0;
-    static void Fields(Platform::FieldList<LooseRecord>& f) { f("value", &LooseRecord::value); }
+    static void Fields(Platform::FieldList<LooseRecord>& f) { LOOMWORK_FIELD(f, value); }
 };
 class LooseSaver : public SavedCounter {
 public:

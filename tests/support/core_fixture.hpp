@@ -36,8 +36,8 @@ public:
         return true;
     }
     static void Fields(FieldList<RecordStep>& f) {
-        f("label", &RecordStep::label);
-        f("withTarget", &RecordStep::withTarget);
+        LOOMWORK_FIELD(f, label);
+        LOOMWORK_FIELD(f, withTarget);
     }
 };
 
@@ -60,8 +60,8 @@ public:
     }
     void OnStop() override { stopped = true; }
     static void Fields(FieldList<YieldStep>& f) {
-        f("label", &YieldStep::label);
-        f("yields", &YieldStep::yields);
+        LOOMWORK_FIELD(f, label);
+        LOOMWORK_FIELD(f, yields);
     }
 };
 
@@ -71,7 +71,7 @@ public:
     float seconds = 0.5f;
 
     Routine OnExecute(ActionContext) override { co_yield WaitForSeconds{seconds}; }
-    static void Fields(FieldList<SecondsStep>& f) { f("seconds", &SecondsStep::seconds); }
+    static void Fields(FieldList<SecondsStep>& f) { LOOMWORK_FIELD(f, seconds); }
 };
 
 // Raises an error, at once or from inside its routine after one frame.
@@ -87,7 +87,7 @@ public:
         co_yield {};
         throw std::runtime_error("formula failed");
     }
-    static void Fields(FieldList<ThrowStep>& f) { f("inRoutine", &ThrowStep::inRoutine); }
+    static void Fields(FieldList<ThrowStep>& f) { LOOMWORK_FIELD(f, inRoutine); }
 };
 
 // A check with a fixed answer that writes its label when checked.
@@ -103,9 +103,9 @@ public:
         return answer;
     }
     static void Fields(FieldList<RecordCheck>& f) {
-        f("label", &RecordCheck::label);
-        f("answer", &RecordCheck::answer);
-        f("fail", &RecordCheck::fail);
+        LOOMWORK_FIELD(f, label);
+        LOOMWORK_FIELD(f, answer);
+        LOOMWORK_FIELD(f, fail);
     }
 };
 

@@ -20,7 +20,7 @@ using Persistence::SaveRecord;
 
 struct CounterRecord : SaveRecord {
     int value = 0;
-    static void Fields(Platform::FieldList<CounterRecord>& f) { f("value", &CounterRecord::value); }
+    static void Fields(Platform::FieldList<CounterRecord>& f) { LOOMWORK_FIELD(f, value); }
 };
 
 // Saves one number under `uniqueName`; registers when it starts and reports
@@ -58,8 +58,8 @@ public:
     }
 
     static void Fields(Platform::FieldList<SavedCounter>& f) {
-        f("uniqueName", &SavedCounter::uniqueName);
-        f("value", &SavedCounter::value);
+        LOOMWORK_FIELD(f, uniqueName);
+        LOOMWORK_FIELD(f, value);
     }
 };
 

@@ -184,11 +184,11 @@ public:
     GameObjectProperty other;
     VariableProperty variable;
     static void Fields(Platform::FieldList<Holder>& f) {
-        f("number", &Holder::number);
-        f("text", &Holder::text);
-        f("tint", &Holder::tint);
-        f("other", &Holder::other);
-        f("variable", &Holder::variable);
+        LOOMWORK_FIELD(f, number);
+        LOOMWORK_FIELD(f, text);
+        LOOMWORK_FIELD(f, tint);
+        LOOMWORK_FIELD(f, other);
+        LOOMWORK_FIELD(f, variable);
     }
 };
 LOOMWORK_COMPONENT(Holder, Platform::Behaviour);

@@ -40,9 +40,9 @@ public:
     TargetPosition position;
     TargetDirection direction;
     static void Fields(Platform::FieldList<Aim>& f) {
-        f("object", &Aim::object);
-        f("position", &Aim::position);
-        f("direction", &Aim::direction);
+        LOOMWORK_FIELD(f, object);
+        LOOMWORK_FIELD(f, position);
+        LOOMWORK_FIELD(f, direction);
     }
 };
 LOOMWORK_COMPONENT(Aim, Platform::Behaviour);

@@ -23,8 +23,8 @@ bool ActionDebugMessage::OnInstantExecute(const ActionContext&) {
 }
 
 void ActionDebugMessage::Fields(Platform::FieldList<ActionDebugMessage>& f) {
-    f("logType", &ActionDebugMessage::logType);
-    f("message", &ActionDebugMessage::message);
+    LOOMWORK_FIELD(f, logType);
+    LOOMWORK_FIELD(f, message);
 }
 
 bool ActionDebugName::OnInstantExecute(const ActionContext& context) {
@@ -44,7 +44,11 @@ bool ActionDebugPause::OnInstantExecute(const ActionContext&) {
 }
 
 LOOMWORK_COMPONENT(ActionDebugMessage, IAction);
+void ActionDebugName::Fields(Platform::FieldList<ActionDebugName>& f) { LOOMWORK_FIELD(f, _object); }
+
 LOOMWORK_COMPONENT(ActionDebugName, IAction);
+void ActionDebugBreak::Fields(Platform::FieldList<ActionDebugBreak>& f) { LOOMWORK_FIELD(f, isEnabled); }
+
 LOOMWORK_COMPONENT(ActionDebugBreak, IAction);
 LOOMWORK_COMPONENT(ActionDebugPause, IAction);
 LOOMWORK_COMPONENT(ActionDebugBeep, IAction);

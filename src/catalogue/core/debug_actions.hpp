@@ -31,7 +31,7 @@ public:
 
     bool OnInstantExecute(const ActionContext& context) override;
 
-    static void Fields(Platform::FieldList<ActionDebugName>& f) { f("_object", &ActionDebugName::_object); }
+    static void Fields(Platform::FieldList<ActionDebugName>& f);
 };
 
 // Pauses an editor's player when enabled; a run outside an editor (every run
@@ -42,7 +42,7 @@ public:
 
     bool OnInstantExecute(const ActionContext& context) override;
 
-    static void Fields(Platform::FieldList<ActionDebugBreak>& f) { f("isEnabled", &ActionDebugBreak::isEnabled); }
+    static void Fields(Platform::FieldList<ActionDebugBreak>& f);
 };
 
 // Asks an editor's player to pause; outside an editor it marks the point in

@@ -30,6 +30,8 @@ Routine ActionWait::OnExecute(ActionContext) {
     co_yield 0;
 }
 
+void ActionWait::Fields(FieldList<ActionWait>& f) { LOOMWORK_FIELD(f, waitTime); }
+
 LOOMWORK_COMPONENT(ActionWait, IAction);
 
 // --- ActionRestartActions ---------------------------------------------------------
@@ -71,10 +73,10 @@ Routine ActionActions::OnExecute(ActionContext context) {
 }
 
 void ActionActions::Fields(FieldList<ActionActions>& f) {
-    f("source", &ActionActions::source);
-    f("actions", &ActionActions::actions);
-    f("variable", &ActionActions::variable);
-    f("waitToFinish", &ActionActions::waitToFinish);
+    LOOMWORK_FIELD(f, source);
+    LOOMWORK_FIELD(f, actions);
+    LOOMWORK_FIELD(f, variable);
+    LOOMWORK_FIELD(f, waitToFinish);
 }
 
 LOOMWORK_COMPONENT(ActionActions, IAction);
@@ -99,10 +101,10 @@ bool ActionCancelActions::OnInstantExecute(const ActionContext& context) {
 }
 
 void ActionCancelActions::Fields(FieldList<ActionCancelActions>& f) {
-    f("source", &ActionCancelActions::source);
-    f("actions", &ActionCancelActions::actions);
-    f("variable", &ActionCancelActions::variable);
-    f("stopImmidiately", &ActionCancelActions::stopImmidiately);
+    LOOMWORK_FIELD(f, source);
+    LOOMWORK_FIELD(f, actions);
+    LOOMWORK_FIELD(f, variable);
+    LOOMWORK_FIELD(f, stopImmidiately);
 }
 
 LOOMWORK_COMPONENT(ActionCancelActions, IAction);
@@ -129,10 +131,10 @@ Routine ActionConditions::OnExecute(ActionContext context) {
 }
 
 void ActionConditions::Fields(FieldList<ActionConditions>& f) {
-    f("source", &ActionConditions::source);
-    f("conditions", &ActionConditions::conditions);
-    f("variable", &ActionConditions::variable);
-    f("waitToFinish", &ActionConditions::waitToFinish);
+    LOOMWORK_FIELD(f, source);
+    LOOMWORK_FIELD(f, conditions);
+    LOOMWORK_FIELD(f, variable);
+    LOOMWORK_FIELD(f, waitToFinish);
 }
 
 LOOMWORK_COMPONENT(ActionConditions, IAction);
@@ -144,7 +146,7 @@ bool ActionTrigger::OnInstantExecute(const ActionContext& context) {
     return true;
 }
 
-void ActionTrigger::Fields(FieldList<ActionTrigger>& f) { f("trigger", &ActionTrigger::trigger); }
+void ActionTrigger::Fields(FieldList<ActionTrigger>& f) { LOOMWORK_FIELD(f, trigger); }
 
 LOOMWORK_COMPONENT(ActionTrigger, IAction);
 
@@ -153,6 +155,8 @@ bool ActionDispatchEvent::OnInstantExecute(const ActionContext& context) {
     return true;
 }
 
+void ActionDispatchEvent::Fields(FieldList<ActionDispatchEvent>& f) { LOOMWORK_FIELD(f, eventName); }
+
 LOOMWORK_COMPONENT(ActionDispatchEvent, IAction);
 
 bool ActionMethods::OnInstantExecute(const ActionContext&) {
@@ -160,7 +164,11 @@ bool ActionMethods::OnInstantExecute(const ActionContext&) {
     return true;
 }
 
+void ActionMethods::Fields(FieldList<ActionMethods>& f) { LOOMWORK_FIELD(f, events); }
+
 LOOMWORK_COMPONENT(ActionMethods, IAction);
+void ActionComment::Fields(FieldList<ActionComment>& f) { LOOMWORK_FIELD(f, comment); }
+
 LOOMWORK_COMPONENT(ActionComment, IAction);
 
 }  // namespace Loomwork::Core

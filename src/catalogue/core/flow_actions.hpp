@@ -22,7 +22,7 @@ public:
     Routine OnExecute(ActionContext context) override;
     void OnStop() override { forceStop = true; }
 
-    static void Fields(FieldList<ActionWait>& f) { f("waitTime", &ActionWait::waitTime); }
+    static void Fields(FieldList<ActionWait>& f);
 
 private:
     bool forceStop = false;
@@ -122,7 +122,7 @@ public:
 
     bool OnInstantExecute(const ActionContext& context) override;
 
-    static void Fields(FieldList<ActionDispatchEvent>& f) { f("eventName", &ActionDispatchEvent::eventName); }
+    static void Fields(FieldList<ActionDispatchEvent>& f);
 };
 
 // Calls the bound methods.
@@ -132,7 +132,7 @@ public:
 
     bool OnInstantExecute(const ActionContext& context) override;
 
-    static void Fields(FieldList<ActionMethods>& f) { f("events", &ActionMethods::events); }
+    static void Fields(FieldList<ActionMethods>& f);
 };
 
 // A designer's note; does nothing.
@@ -142,7 +142,7 @@ public:
 
     bool OnInstantExecute(const ActionContext&) override { return true; }
 
-    static void Fields(FieldList<ActionComment>& f) { f("comment", &ActionComment::comment); }
+    static void Fields(FieldList<ActionComment>& f);
 };
 
 }  // namespace Loomwork::Core

@@ -58,8 +58,8 @@ void IgniterEventReceive::OnDestroy() {
 }
 
 void IgniterEventReceive::Fields(Platform::FieldList<IgniterEventReceive>& f) {
-    f("eventName", &IgniterEventReceive::eventName);
-    f("storeInvoker", &IgniterEventReceive::storeInvoker);
+    LOOMWORK_FIELD(f, eventName);
+    LOOMWORK_FIELD(f, storeInvoker);
 }
 
 LOOMWORK_COMPONENT(IgniterStart, Igniter);

@@ -9,7 +9,7 @@ bool ActionObjectBase::OnInstantExecute(const ActionContext& context) {
     return true;
 }
 
-void ActionObjectBase::Fields(Platform::FieldList<ActionObjectBase>& f) { f("target", &ActionObjectBase::target); }
+void ActionObjectBase::Fields(Platform::FieldList<ActionObjectBase>& f) { LOOMWORK_FIELD(f, target); }
 
 void ActionDestroy::Apply(SceneObject& object) { Platform::Destroy(object); }
 
@@ -43,23 +43,27 @@ bool ActionTransform::OnInstantExecute(const ActionContext& context) {
 }
 
 void ActionTransform::Fields(Platform::FieldList<ActionTransform>& f) {
-    f("target", &ActionTransform::target);
-    f("changeParent", &ActionTransform::changeParent);
-    f("newParent", &ActionTransform::newParent);
-    f("changePosition", &ActionTransform::changePosition);
-    f("positionRelativity", &ActionTransform::positionRelativity);
-    f("position", &ActionTransform::position);
-    f("changeRotation", &ActionTransform::changeRotation);
-    f("rotationRelativity", &ActionTransform::rotationRelativity);
-    f("rotation", &ActionTransform::rotation);
-    f("changeScale", &ActionTransform::changeScale);
-    f("scale", &ActionTransform::scale);
+    LOOMWORK_FIELD(f, target);
+    LOOMWORK_FIELD(f, changeParent);
+    LOOMWORK_FIELD(f, newParent);
+    LOOMWORK_FIELD(f, changePosition);
+    LOOMWORK_FIELD(f, positionRelativity);
+    LOOMWORK_FIELD(f, position);
+    LOOMWORK_FIELD(f, changeRotation);
+    LOOMWORK_FIELD(f, rotationRelativity);
+    LOOMWORK_FIELD(f, rotation);
+    LOOMWORK_FIELD(f, changeScale);
+    LOOMWORK_FIELD(f, scale);
 }
 
 LOOMWORK_ABSTRACT(ActionObjectBase, IAction);
+void ActionSetActive::Fields(Platform::FieldList<ActionSetActive>& f) { LOOMWORK_FIELD(f, active); }
+
 LOOMWORK_COMPONENT(ActionSetActive, ActionObjectBase);
 LOOMWORK_COMPONENT(ActionToggleActive, ActionObjectBase);
 LOOMWORK_COMPONENT(ActionDestroy, ActionObjectBase);
+void ActionChangeTag::Fields(Platform::FieldList<ActionChangeTag>& f) { LOOMWORK_FIELD(f, newTag); }
+
 LOOMWORK_COMPONENT(ActionChangeTag, ActionObjectBase);
 LOOMWORK_COMPONENT(ActionTransform, IAction);
 

@@ -31,7 +31,7 @@ class ActionSetActive final : public ActionObjectBase {
 public:
     bool active = true;
 
-    static void Fields(Platform::FieldList<ActionSetActive>& f) { f("active", &ActionSetActive::active); }
+    static void Fields(Platform::FieldList<ActionSetActive>& f);
 
 protected:
     void Apply(SceneObject& object) override { object.SetActive(active); }
@@ -53,7 +53,7 @@ class ActionChangeTag final : public ActionObjectBase {
 public:
     std::string newTag;
 
-    static void Fields(Platform::FieldList<ActionChangeTag>& f) { f("newTag", &ActionChangeTag::newTag); }
+    static void Fields(Platform::FieldList<ActionChangeTag>& f);
 
 protected:
     void Apply(SceneObject& object) override { object.tag = newTag; }

@@ -36,11 +36,11 @@ void GameProfileUI::UpdateUI(int updateProfile) {
 }
 
 void GameProfileUI::Fields(Platform::FieldList<GameProfileUI>& f) {
-    f("profile", &GameProfileUI::profile);
-    f("textProfile", &GameProfileUI::textProfile);
-    f("formatProfile", &GameProfileUI::formatProfile);
-    f("textDate", &GameProfileUI::textDate);
-    f("formatDate", &GameProfileUI::formatDate);
+    LOOMWORK_FIELD(f, profile);
+    LOOMWORK_FIELD(f, textProfile);
+    LOOMWORK_FIELD(f, formatProfile);
+    LOOMWORK_FIELD(f, textDate);
+    LOOMWORK_FIELD(f, formatDate);
 }
 
 LOOMWORK_COMPONENT(GameProfileUI, Platform::Behaviour);

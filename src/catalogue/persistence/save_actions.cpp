@@ -29,8 +29,8 @@ int ActionProfileBase::ChosenProfile(const SaveLoadManager& manager) const {
 }
 
 void ActionProfileBase::Fields(Platform::FieldList<ActionProfileBase>& f) {
-    f("useCurrentProfile", &ActionProfileBase::useCurrentProfile);
-    f("selectProfile", &ActionProfileBase::selectProfile);
+    LOOMWORK_FIELD(f, useCurrentProfile);
+    LOOMWORK_FIELD(f, selectProfile);
 }
 
 Routine ActionSaveGame::OnExecute(ActionContext) {
@@ -76,7 +76,7 @@ bool ActionDeleteProfile::OnInstantExecute(const ActionContext&) {
 }
 
 void ActionDeleteProfile::Fields(Platform::FieldList<ActionDeleteProfile>& f) {
-    f("profile", &ActionDeleteProfile::profile);
+    LOOMWORK_FIELD(f, profile);
 }
 
 bool ActionCurrentProfile::OnInstantExecute(const ActionContext&) {
@@ -85,7 +85,7 @@ bool ActionCurrentProfile::OnInstantExecute(const ActionContext&) {
 }
 
 void ActionCurrentProfile::Fields(Platform::FieldList<ActionCurrentProfile>& f) {
-    f("profile", &ActionCurrentProfile::profile);
+    LOOMWORK_FIELD(f, profile);
 }
 
 Routine ActionLoadScene::OnExecute(ActionContext context) {
@@ -107,9 +107,9 @@ Routine ActionLoadScene::OnExecute(ActionContext context) {
 }
 
 void ActionLoadScene::Fields(Platform::FieldList<ActionLoadScene>& f) {
-    f("sceneName", &ActionLoadScene::sceneName);
-    f("mode", &ActionLoadScene::mode);
-    f("async", &ActionLoadScene::async);
+    LOOMWORK_FIELD(f, sceneName);
+    LOOMWORK_FIELD(f, mode);
+    LOOMWORK_FIELD(f, async);
 }
 
 bool ActionLoadScenePlayer::OnInstantExecute(const ActionContext& context) {
@@ -122,9 +122,9 @@ bool ActionLoadScenePlayer::OnInstantExecute(const ActionContext& context) {
 }
 
 void ActionLoadScenePlayer::Fields(Platform::FieldList<ActionLoadScenePlayer>& f) {
-    f("sceneName", &ActionLoadScenePlayer::sceneName);
-    f("playerPosition", &ActionLoadScenePlayer::playerPosition);
-    f("playerRotation", &ActionLoadScenePlayer::playerRotation);
+    LOOMWORK_FIELD(f, sceneName);
+    LOOMWORK_FIELD(f, playerPosition);
+    LOOMWORK_FIELD(f, playerRotation);
 }
 
 Routine ActionUnloadSceneAsync::OnExecute(ActionContext context) {
@@ -144,7 +144,7 @@ Routine ActionUnloadSceneAsync::OnExecute(ActionContext context) {
 }
 
 void ActionUnloadSceneAsync::Fields(Platform::FieldList<ActionUnloadSceneAsync>& f) {
-    f("sceneName", &ActionUnloadSceneAsync::sceneName);
+    LOOMWORK_FIELD(f, sceneName);
 }
 
 bool ConditionHasSaveGame::OnCheck(const ConditionContext& context) {
@@ -153,7 +153,7 @@ bool ConditionHasSaveGame::OnCheck(const ConditionContext& context) {
 }
 
 void ConditionHasSaveGame::Fields(Platform::FieldList<ConditionHasSaveGame>& f) {
-    f("profile", &ConditionHasSaveGame::profile);
+    LOOMWORK_FIELD(f, profile);
 }
 
 void IgniterOnSave::Start() {

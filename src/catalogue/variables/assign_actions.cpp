@@ -11,10 +11,10 @@ bool IActionVariablesAssign::OnInstantExecute(const ActionContext& context) {
 }
 
 void IActionVariablesAssign::Fields(Platform::FieldList<IActionVariablesAssign>& f) {
-    f("valueFrom", &IActionVariablesAssign::valueFrom);
-    f("global", &IActionVariablesAssign::global);
-    f("local", &IActionVariablesAssign::local);
-    f("list", &IActionVariablesAssign::list);
+    LOOMWORK_FIELD(f, valueFrom);
+    LOOMWORK_FIELD(f, global);
+    LOOMWORK_FIELD(f, local);
+    LOOMWORK_FIELD(f, list);
 }
 
 // ---- the kinds ----

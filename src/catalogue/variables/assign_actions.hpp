@@ -73,8 +73,8 @@ public:
 protected:
     template <class T>
     static void AddFields(Platform::FieldList<T>& f) {
-        f("variable", &ActionVariablesAssignOf::variable);
-        f("value", &ActionVariablesAssignOf::value);
+        LOOMWORK_FIELD(f, variable);
+        LOOMWORK_FIELD(f, value);
     }
 };
 

@@ -12,7 +12,7 @@ void IgniterVariable::Start() {
 
 void IgniterVariable::OnDestroy() { subscription.Stop(); }
 
-void IgniterVariable::Fields(Platform::FieldList<IgniterVariable>& f) { f("variable", &IgniterVariable::variable); }
+void IgniterVariable::Fields(Platform::FieldList<IgniterVariable>& f) { LOOMWORK_FIELD(f, variable); }
 
 LOOMWORK_COMPONENT(IgniterVariable, Core::Igniter);
 

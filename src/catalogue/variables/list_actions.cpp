@@ -19,8 +19,8 @@ bool ActionListVariableAdd::OnInstantExecute(const ActionContext& context) {
 }
 
 void ActionListVariableAdd::Fields(Platform::FieldList<ActionListVariableAdd>& f) {
-    f("listVariables", &ActionListVariableAdd::listVariables);
-    f("item", &ActionListVariableAdd::item);
+    LOOMWORK_FIELD(f, listVariables);
+    LOOMWORK_FIELD(f, item);
 }
 
 bool ActionListVariableClear::OnInstantExecute(const ActionContext& context) {
@@ -39,8 +39,8 @@ bool ActionListVariableClear::OnInstantExecute(const ActionContext& context) {
 }
 
 void ActionListVariableClear::Fields(Platform::FieldList<ActionListVariableClear>& f) {
-    f("clear", &ActionListVariableClear::clear);
-    f("listVariables", &ActionListVariableClear::listVariables);
+    LOOMWORK_FIELD(f, clear);
+    LOOMWORK_FIELD(f, listVariables);
 }
 
 bool ActionListVariableIterator::OnInstantExecute(const ActionContext& context) {
@@ -56,10 +56,10 @@ bool ActionListVariableIterator::OnInstantExecute(const ActionContext& context) 
 }
 
 void ActionListVariableIterator::Fields(Platform::FieldList<ActionListVariableIterator>& f) {
-    f("operation", &ActionListVariableIterator::operation);
-    f("listVariables", &ActionListVariableIterator::listVariables);
-    f("variable", &ActionListVariableIterator::variable);
-    f("pointer", &ActionListVariableIterator::pointer);
+    LOOMWORK_FIELD(f, operation);
+    LOOMWORK_FIELD(f, listVariables);
+    LOOMWORK_FIELD(f, variable);
+    LOOMWORK_FIELD(f, pointer);
 }
 
 Routine ActionListVariableLoop::OnExecute(ActionContext context) {
@@ -116,11 +116,11 @@ void ActionListVariableLoop::OnStop() {
 }
 
 void ActionListVariableLoop::Fields(Platform::FieldList<ActionListVariableLoop>& f) {
-    f("listVariables", &ActionListVariableLoop::listVariables);
-    f("source", &ActionListVariableLoop::source);
-    f("actions", &ActionListVariableLoop::actions);
-    f("conditions", &ActionListVariableLoop::conditions);
-    f("variable", &ActionListVariableLoop::variable);
+    LOOMWORK_FIELD(f, listVariables);
+    LOOMWORK_FIELD(f, source);
+    LOOMWORK_FIELD(f, actions);
+    LOOMWORK_FIELD(f, conditions);
+    LOOMWORK_FIELD(f, variable);
 }
 
 bool ActionListVariableRemove::OnInstantExecute(const ActionContext& context) {
@@ -130,7 +130,7 @@ bool ActionListVariableRemove::OnInstantExecute(const ActionContext& context) {
 }
 
 void ActionListVariableRemove::Fields(Platform::FieldList<ActionListVariableRemove>& f) {
-    f("listVariables", &ActionListVariableRemove::listVariables);
+    LOOMWORK_FIELD(f, listVariables);
 }
 
 bool ActionListVariableSelect::OnInstantExecute(const ActionContext& context) {
@@ -156,10 +156,10 @@ bool ActionListVariableSelect::OnInstantExecute(const ActionContext& context) {
 }
 
 void ActionListVariableSelect::Fields(Platform::FieldList<ActionListVariableSelect>& f) {
-    f("fromListVariables", &ActionListVariableSelect::fromListVariables);
-    f("select", &ActionListVariableSelect::select);
-    f("to", &ActionListVariableSelect::to);
-    f("assignToVariable", &ActionListVariableSelect::assignToVariable);
+    LOOMWORK_FIELD(f, fromListVariables);
+    LOOMWORK_FIELD(f, select);
+    LOOMWORK_FIELD(f, to);
+    LOOMWORK_FIELD(f, assignToVariable);
 }
 
 LOOMWORK_COMPONENT(ActionListVariableAdd, Core::IAction);

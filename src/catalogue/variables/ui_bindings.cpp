@@ -73,8 +73,8 @@ void TextVariable::UpdateText() {
 }
 
 void TextVariable::Fields(Platform::FieldList<TextVariable>& f) {
-    f("format", &TextVariable::format);
-    f("variable", &TextVariable::variable);
+    LOOMWORK_FIELD(f, format);
+    LOOMWORK_FIELD(f, variable);
 }
 
 LOOMWORK_COMPONENT(TextVariable, Platform::Text);

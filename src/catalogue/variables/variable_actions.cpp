@@ -31,8 +31,8 @@ bool ActionVariableOperationBase::OnInstantExecute(const ActionContext& context)
 }
 
 void ActionVariableOperationBase::Fields(Platform::FieldList<ActionVariableOperationBase>& f) {
-    f("variable", &ActionVariableOperationBase::variable);
-    f("value", &ActionVariableOperationBase::value);
+    LOOMWORK_FIELD(f, variable);
+    LOOMWORK_FIELD(f, value);
 }
 
 // ---- toggle ----
@@ -47,7 +47,7 @@ bool ActionVariablesToggleBool::OnInstantExecute(const ActionContext& context) {
 }
 
 void ActionVariablesToggleBool::Fields(Platform::FieldList<ActionVariablesToggleBool>& f) {
-    f("variable", &ActionVariablesToggleBool::variable);
+    LOOMWORK_FIELD(f, variable);
 }
 
 // ---- math ----
@@ -62,10 +62,10 @@ bool ActionVariableMath::OnInstantExecute(const ActionContext& context) {
 }
 
 void ActionVariableMath::Fields(Platform::FieldList<ActionVariableMath>& f) {
-    f("expression", &ActionVariableMath::expression);
-    f("result", &ActionVariableMath::result);
-    f("variable1", &ActionVariableMath::variable1);
-    f("variable2", &ActionVariableMath::variable2);
+    LOOMWORK_FIELD(f, expression);
+    LOOMWORK_FIELD(f, result);
+    LOOMWORK_FIELD(f, variable1);
+    LOOMWORK_FIELD(f, variable2);
 }
 
 // ---- random ----
@@ -83,10 +83,10 @@ bool ActionVariableRandom::OnInstantExecute(const ActionContext& context) {
 }
 
 void ActionVariableRandom::Fields(Platform::FieldList<ActionVariableRandom>& f) {
-    f("minValue", &ActionVariableRandom::minValue);
-    f("maxValue", &ActionVariableRandom::maxValue);
-    f("step", &ActionVariableRandom::step);
-    f("variable", &ActionVariableRandom::variable);
+    LOOMWORK_FIELD(f, minValue);
+    LOOMWORK_FIELD(f, maxValue);
+    LOOMWORK_FIELD(f, step);
+    LOOMWORK_FIELD(f, variable);
 }
 
 // ---- debug and reset ----
@@ -98,7 +98,7 @@ bool ActionVariableDebug::OnInstantExecute(const ActionContext& context) {
 }
 
 void ActionVariableDebug::Fields(Platform::FieldList<ActionVariableDebug>& f) {
-    f("variable", &ActionVariableDebug::variable);
+    LOOMWORK_FIELD(f, variable);
 }
 
 bool ActionVariablesReset::OnInstantExecute(const ActionContext&) {

@@ -41,7 +41,7 @@ float SqrDistance(ColorRGBA a, ColorRGBA b) {
 }  // namespace
 
 void ConditionVariable::Fields(Platform::FieldList<ConditionVariable>& f) {
-    f("comparison", &ConditionVariable::comparison);
+    LOOMWORK_FIELD(f, comparison);
 }
 
 bool CheckBool::Compare(const ConditionVariable&, const VariableProperty& variable, const BoolProperty& compareTo,
@@ -121,9 +121,9 @@ bool ConditionListVariableCount::OnCheck(const ConditionContext& context) {
 }
 
 void ConditionListVariableCount::Fields(Platform::FieldList<ConditionListVariableCount>& f) {
-    f("listVariable", &ConditionListVariableCount::listVariable);
-    f("comparison", &ConditionListVariableCount::comparison);
-    f("count", &ConditionListVariableCount::count);
+    LOOMWORK_FIELD(f, listVariable);
+    LOOMWORK_FIELD(f, comparison);
+    LOOMWORK_FIELD(f, count);
 }
 
 bool ConditionGameObjectInList::OnCheck(const ConditionContext& context) {
@@ -139,8 +139,8 @@ bool ConditionGameObjectInList::OnCheck(const ConditionContext& context) {
 }
 
 void ConditionGameObjectInList::Fields(Platform::FieldList<ConditionGameObjectInList>& f) {
-    f("listVariables", &ConditionGameObjectInList::listVariables);
-    f("containsObject", &ConditionGameObjectInList::containsObject);
+    LOOMWORK_FIELD(f, listVariables);
+    LOOMWORK_FIELD(f, containsObject);
 }
 
 LOOMWORK_ABSTRACT(ConditionVariable, Core::ICondition);

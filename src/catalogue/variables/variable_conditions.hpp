@@ -59,8 +59,8 @@ public:
 protected:
     template <class T>
     static void AddFields(Platform::FieldList<T>& f) {
-        f("variable", &ConditionVariableOf::variable);
-        f("compareTo", &ConditionVariableOf::compareTo);
+        LOOMWORK_FIELD(f, variable);
+        LOOMWORK_FIELD(f, compareTo);
     }
 };
 

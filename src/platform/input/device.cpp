@@ -8,28 +8,28 @@
 namespace Loomwork::Platform {
 
 void CameraDevice::Fields(FieldList<CameraDevice>& f) {
-    f("name", &CameraDevice::name);
-    f("isFrontFacing", &CameraDevice::isFrontFacing);
+    LOOMWORK_FIELD(f, name);
+    LOOMWORK_FIELD(f, isFrontFacing);
 }
 
 void DeviceFacts::Fields(FieldList<DeviceFacts>& f) {
-    f("operatingSystemFamily", &DeviceFacts::operatingSystemFamily);
-    f("operatingSystem", &DeviceFacts::operatingSystem);
-    f("deviceModel", &DeviceFacts::deviceModel);
-    f("deviceName", &DeviceFacts::deviceName);
-    f("deviceType", &DeviceFacts::deviceType);
-    f("screenWidth", &DeviceFacts::screenWidth);
-    f("screenHeight", &DeviceFacts::screenHeight);
-    f("screenDpi", &DeviceFacts::screenDpi);
-    f("batteryLevel", &DeviceFacts::batteryLevel);
-    f("batteryStatus", &DeviceFacts::batteryStatus);
-    f("internetReachability", &DeviceFacts::internetReachability);
-    f("supportsAccelerometer", &DeviceFacts::supportsAccelerometer);
-    f("supportsGyroscope", &DeviceFacts::supportsGyroscope);
-    f("supportsVibration", &DeviceFacts::supportsVibration);
-    f("supportsLocationService", &DeviceFacts::supportsLocationService);
-    f("supportsAudio", &DeviceFacts::supportsAudio);
-    f("cameraDevices", &DeviceFacts::cameraDevices);
+    LOOMWORK_FIELD(f, operatingSystemFamily);
+    LOOMWORK_FIELD(f, operatingSystem);
+    LOOMWORK_FIELD(f, deviceModel);
+    LOOMWORK_FIELD(f, deviceName);
+    LOOMWORK_FIELD(f, deviceType);
+    LOOMWORK_FIELD(f, screenWidth);
+    LOOMWORK_FIELD(f, screenHeight);
+    LOOMWORK_FIELD(f, screenDpi);
+    LOOMWORK_FIELD(f, batteryLevel);
+    LOOMWORK_FIELD(f, batteryStatus);
+    LOOMWORK_FIELD(f, internetReachability);
+    LOOMWORK_FIELD(f, supportsAccelerometer);
+    LOOMWORK_FIELD(f, supportsGyroscope);
+    LOOMWORK_FIELD(f, supportsVibration);
+    LOOMWORK_FIELD(f, supportsLocationService);
+    LOOMWORK_FIELD(f, supportsAudio);
+    LOOMWORK_FIELD(f, cameraDevices);
 }
 
 LOOMWORK_RECORD(CameraDevice);

@@ -27,10 +27,10 @@ bool Camera::Sees(Vec3 world) const {
 }
 
 void Camera::Fields(FieldList<Camera>& f) {
-    f("fieldOfView", &Camera::fieldOfView);
-    f("nearClipPlane", &Camera::nearClipPlane);
-    f("farClipPlane", &Camera::farClipPlane);
-    f("aspect", &Camera::aspect);
+    LOOMWORK_FIELD(f, fieldOfView);
+    LOOMWORK_FIELD(f, nearClipPlane);
+    LOOMWORK_FIELD(f, farClipPlane);
+    LOOMWORK_FIELD(f, aspect);
 }
 
 LOOMWORK_COMPONENT(Camera, Behaviour);

@@ -5,14 +5,14 @@
 namespace Loomwork::Platform {
 
 void Texture2D::Fields(FieldList<Texture2D>& f) {
-    f("width", &Texture2D::width);
-    f("height", &Texture2D::height);
+    LOOMWORK_FIELD(f, width);
+    LOOMWORK_FIELD(f, height);
 }
 
 void Sprite::Fields(FieldList<Sprite>& f) {
-    f("texture", &Sprite::texture);
-    f("pivot", &Sprite::pivot);
-    f("pixelsPerUnit", &Sprite::pixelsPerUnit);
+    LOOMWORK_FIELD(f, texture);
+    LOOMWORK_FIELD(f, pivot);
+    LOOMWORK_FIELD(f, pixelsPerUnit);
 }
 
 LOOMWORK_ASSET(Texture2D, DataAsset);

@@ -85,8 +85,8 @@ void StandaloneInputModule::Process() {
 // --- event system -----------------------------------------------------------------------
 
 void EventSystem::Fields(FieldList<EventSystem>& f) {
-    f("firstSelectedObject", &EventSystem::firstSelectedObject);
-    f("pixelDragThreshold", &EventSystem::pixelDragThreshold);
+    LOOMWORK_FIELD(f, firstSelectedObject);
+    LOOMWORK_FIELD(f, pixelDragThreshold);
 }
 
 EventSystem* EventSystem::current() {
@@ -135,19 +135,19 @@ void EventSystem::SetSelectedObject(SceneObject* object) {
 // --- widgets ----------------------------------------------------------------------------
 
 void Canvas::Fields(FieldList<Canvas>& f) {
-    f("renderMode", &Canvas::renderMode);
-    f("worldCamera", &Canvas::worldCamera);
-    f("sortingOrder", &Canvas::sortingOrder);
+    LOOMWORK_FIELD(f, renderMode);
+    LOOMWORK_FIELD(f, worldCamera);
+    LOOMWORK_FIELD(f, sortingOrder);
 }
 
 void Graphic::Fields(FieldList<Graphic>& f) {
-    f("color", &Graphic::color);
-    f("raycastTarget", &Graphic::raycastTarget);
+    LOOMWORK_FIELD(f, color);
+    LOOMWORK_FIELD(f, raycastTarget);
 }
 
 void Text::Fields(FieldList<Text>& f) {
-    f("text", &Text::text);
-    f("fontSize", &Text::fontSize);
+    LOOMWORK_FIELD(f, text);
+    LOOMWORK_FIELD(f, fontSize);
 }
 
 void Text::Methods(MethodList<Text>& m) {
@@ -155,19 +155,19 @@ void Text::Methods(MethodList<Text>& m) {
 }
 
 void SelectableColors::Fields(FieldList<SelectableColors>& f) {
-    f("normalColor", &SelectableColors::normalColor);
-    f("highlightedColor", &SelectableColors::highlightedColor);
-    f("pressedColor", &SelectableColors::pressedColor);
-    f("selectedColor", &SelectableColors::selectedColor);
-    f("disabledColor", &SelectableColors::disabledColor);
-    f("colorMultiplier", &SelectableColors::colorMultiplier);
-    f("fadeDuration", &SelectableColors::fadeDuration);
+    LOOMWORK_FIELD(f, normalColor);
+    LOOMWORK_FIELD(f, highlightedColor);
+    LOOMWORK_FIELD(f, pressedColor);
+    LOOMWORK_FIELD(f, selectedColor);
+    LOOMWORK_FIELD(f, disabledColor);
+    LOOMWORK_FIELD(f, colorMultiplier);
+    LOOMWORK_FIELD(f, fadeDuration);
 }
 
 void Selectable::Fields(FieldList<Selectable>& f) {
-    f("interactable", &Selectable::interactable);
-    f("colors", &Selectable::colors);
-    f("targetGraphic", &Selectable::targetGraphic);
+    LOOMWORK_FIELD(f, interactable);
+    LOOMWORK_FIELD(f, colors);
+    LOOMWORK_FIELD(f, targetGraphic);
 }
 
 void Selectable::Methods(MethodList<Selectable>& m) {
@@ -241,7 +241,7 @@ void Selectable::OnDisable() {
     DoStateTransition(SelectionState::Normal, true);
 }
 
-void Button::Fields(FieldList<Button>& f) { f("onClick", &Button::onClick); }
+void Button::Fields(FieldList<Button>& f) { LOOMWORK_FIELD(f, onClick); }
 
 void Button::Methods(MethodList<Button>& m) {
     m("Press", [](Button& b) { b.Press(); });

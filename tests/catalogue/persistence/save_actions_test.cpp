@@ -35,7 +35,7 @@ public:
                           std::to_string(Platform::Time::frameCount()));
         return true;
     }
-    static void Fields(Platform::FieldList<NoteStep>& f) { f("label", &NoteStep::label); }
+    static void Fields(Platform::FieldList<NoteStep>& f) { LOOMWORK_FIELD(f, label); }
 };
 LOOMWORK_COMPONENT(NoteStep, Core::IAction);
 

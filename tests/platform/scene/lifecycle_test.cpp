@@ -26,7 +26,7 @@ public:
     void OnDisable() override { Note("OnDisable"); }
     void OnDestroy() override { Note("OnDestroy"); }
     void OnApplicationQuit() override { Note("OnApplicationQuit"); }
-    static void Fields(FieldList<Recorder>& f) { f("label", &Recorder::label); }
+    static void Fields(FieldList<Recorder>& f) { LOOMWORK_FIELD(f, label); }
 };
 LOOMWORK_COMPONENT(Recorder, Behaviour);
 
@@ -285,8 +285,8 @@ TEST_F(LifecycleTest, InstantiateCopiesDeeplyAndRemapsInternalReferences) {
         Ref<SceneObject> other;
         Ref<Recorder> recorder;
         static void Fields(FieldList<Linker>& f) {
-            f("other", &Linker::other);
-            f("recorder", &Linker::recorder);
+            LOOMWORK_FIELD(f, other);
+            LOOMWORK_FIELD(f, recorder);
         }
     };
     RegisterType<Linker, Behaviour>(TypeKind::Component, "Linker");

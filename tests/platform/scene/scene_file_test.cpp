@@ -23,13 +23,13 @@ public:
     Ref<Probe> other;
     Ref<Marker> marker;
     static void Fields(FieldList<Probe>& f) {
-        f("flag", &Probe::flag);
-        f("speed", &Probe::speed);
-        f("mode", &Probe::mode);
-        f("tint", &Probe::tint);
-        f("key", &Probe::key);
-        f("other", &Probe::other);
-        f("marker", &Probe::marker);
+        LOOMWORK_FIELD(f, flag);
+        LOOMWORK_FIELD(f, speed);
+        LOOMWORK_FIELD(f, mode);
+        LOOMWORK_FIELD(f, tint);
+        LOOMWORK_FIELD(f, key);
+        LOOMWORK_FIELD(f, other);
+        LOOMWORK_FIELD(f, marker);
     }
 };
 LOOMWORK_COMPONENT(Probe, Behaviour);
