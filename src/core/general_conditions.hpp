@@ -12,9 +12,10 @@ class ConditionSimple final : public ICondition {
 public:
     bool satisfied = true;
 
-    bool OnCheck(const ConditionContext&) override { return satisfied; }
-
     static void Fields(Platform::FieldList<ConditionSimple>& f);
+
+protected:
+    bool OnCheck(const ConditionContext&) override { return satisfied; }
 };
 
 // Each check consumes the next value of the pattern, wrapping around; the
@@ -26,9 +27,11 @@ public:
     std::vector<Value> pattern = {Value::True, Value::False};
 
     // False for an empty pattern.
-    bool OnCheck(const ConditionContext&) override;
 
     static void Fields(Platform::FieldList<ConditionPattern>& f);
+
+protected:
+    bool OnCheck(const ConditionContext&) override;
 
 private:
     size_t patternIndex = 0;

@@ -18,9 +18,10 @@ public:
     LogType logType = LogType::NORMAL;
     std::string message = "debug message";
 
-    bool OnInstantExecute(const ActionContext& context) override;
-
     static void Fields(Platform::FieldList<ActionDebugMessage>& f);
+
+protected:
+    bool OnInstantExecute(const ActionContext& context) override;
 };
 
 // Writes the name of the object `_object` resolves for the run's target to
@@ -29,9 +30,10 @@ class ActionDebugName final : public IAction {
 public:
     TargetGameObject _object{TargetGameObject::Target::Invoker};
 
-    bool OnInstantExecute(const ActionContext& context) override;
-
     static void Fields(Platform::FieldList<ActionDebugName>& f);
+
+protected:
+    bool OnInstantExecute(const ActionContext& context) override;
 };
 
 // Pauses an editor's player when enabled; a run outside an editor (every run
@@ -40,21 +42,22 @@ class ActionDebugBreak final : public IAction {
 public:
     bool isEnabled = true;
 
-    bool OnInstantExecute(const ActionContext& context) override;
-
     static void Fields(Platform::FieldList<ActionDebugBreak>& f);
+
+protected:
+    bool OnInstantExecute(const ActionContext& context) override;
 };
 
 // Asks an editor's player to pause; outside an editor it marks the point in
 // the trace as "debug-pause".
 class ActionDebugPause final : public IAction {
-public:
+protected:
     bool OnInstantExecute(const ActionContext& context) override;
 };
 
 // Does nothing.
 class ActionDebugBeep final : public IAction {
-public:
+protected:
     bool OnInstantExecute(const ActionContext&) override { return true; }
 };
 

@@ -19,10 +19,11 @@ class ActionWait final : public IAction {
 public:
     float waitTime = 0;
 
+    static void Fields(FieldList<ActionWait>& f);
+
+protected:
     Routine OnExecute(ActionContext context) override;
     void OnStop() override { forceStop = true; }
-
-    static void Fields(FieldList<ActionWait>& f);
 
 private:
     bool forceStop = false;
@@ -30,7 +31,7 @@ private:
 
 // Continues its list at step 0.
 class ActionRestartActions final : public IAction {
-public:
+protected:
     Routine OnExecute(ActionContext context) override;
 };
 
@@ -48,10 +49,11 @@ public:
     Variables::VariableProperty variable{Variables::VariableProperty::GetVarType::LocalVariable};
     bool waitToFinish = false;
 
+    static void Fields(FieldList<ActionActions>& f);
+
+protected:
     Routine OnExecute(ActionContext context) override;
     void OnStop() override { forceStop = true; }
-
-    static void Fields(FieldList<ActionActions>& f);
 
 private:
     void OnInnerFinish() { actionsComplete = true; }
@@ -74,9 +76,10 @@ public:
     Variables::VariableProperty variable{Variables::VariableProperty::GetVarType::LocalVariable};
     bool stopImmidiately = false;
 
-    bool OnInstantExecute(const ActionContext& context) override;
-
     static void Fields(FieldList<ActionCancelActions>& f);
+
+protected:
+    bool OnInstantExecute(const ActionContext& context) override;
 
 private:
     Core::Actions* Resolve(const Ref<SceneObject>& target) const;
@@ -95,10 +98,11 @@ public:
     Variables::VariableProperty variable{Variables::VariableProperty::GetVarType::LocalVariable};
     bool waitToFinish = true;
 
+    static void Fields(FieldList<ActionConditions>& f);
+
+protected:
     bool OnInstantExecute(const ActionContext& context) override;
     Routine OnExecute(ActionContext context) override;
-
-    static void Fields(FieldList<ActionConditions>& f);
 
 private:
     Core::Conditions* Resolve(const Ref<SceneObject>& target) const;
@@ -110,9 +114,10 @@ class ActionTrigger final : public IAction {
 public:
     Ref<Core::Trigger> trigger;
 
-    bool OnInstantExecute(const ActionContext& context) override;
-
     static void Fields(FieldList<ActionTrigger>& f);
+
+protected:
+    bool OnInstantExecute(const ActionContext& context) override;
 };
 
 // Broadcasts a named event with the list's target as the invoker.
@@ -120,9 +125,10 @@ class ActionDispatchEvent final : public IAction {
 public:
     std::string eventName = "my-event";
 
-    bool OnInstantExecute(const ActionContext& context) override;
-
     static void Fields(FieldList<ActionDispatchEvent>& f);
+
+protected:
+    bool OnInstantExecute(const ActionContext& context) override;
 };
 
 // Calls the bound methods.
@@ -130,9 +136,10 @@ class ActionMethods final : public IAction {
 public:
     Platform::EventHook<> events;
 
-    bool OnInstantExecute(const ActionContext& context) override;
-
     static void Fields(FieldList<ActionMethods>& f);
+
+protected:
+    bool OnInstantExecute(const ActionContext& context) override;
 };
 
 // A designer's note; does nothing.
@@ -140,9 +147,10 @@ class ActionComment final : public IAction {
 public:
     std::string comment;
 
-    bool OnInstantExecute(const ActionContext&) override { return true; }
-
     static void Fields(FieldList<ActionComment>& f);
+
+protected:
+    bool OnInstantExecute(const ActionContext&) override { return true; }
 };
 
 }  // namespace Loomwork::Core

@@ -19,11 +19,10 @@ class ActionObjectBase : public IAction {
 public:
     TargetGameObject target{TargetGameObject::Target::GameObject};
 
-    bool OnInstantExecute(const ActionContext& context) final;
-
     static void Fields(Platform::FieldList<ActionObjectBase>& f);
 
 protected:
+    bool OnInstantExecute(const ActionContext& context) final;
     virtual void Apply(SceneObject& object) = 0;
 };
 
@@ -85,9 +84,10 @@ public:
     bool changeScale = false;
     Platform::Vec3 scale = Platform::Vec3::one;  // always the local scale
 
-    bool OnInstantExecute(const ActionContext& context) override;
-
     static void Fields(Platform::FieldList<ActionTransform>& f);
+
+protected:
+    bool OnInstantExecute(const ActionContext& context) override;
 };
 
 }  // namespace Loomwork::Core

@@ -28,13 +28,13 @@ protected:
 
 // Saves into the chosen profile; finishes a frame later.
 class ActionSaveGame final : public ActionProfileBase {
-public:
+protected:
     Routine OnExecute(ActionContext context) override;
 };
 
 // Loads the chosen profile and waits until it is loaded.
 class ActionLoadGame final : public ActionProfileBase {
-public:
+protected:
     Routine OnExecute(ActionContext context) override;
 
 private:
@@ -44,7 +44,7 @@ private:
 // Loads the profile saved last and waits until it is loaded; with no saved
 // profile it finishes at once.
 class ActionLoadLastGame final : public IAction {
-public:
+protected:
     Routine OnExecute(ActionContext context) override;
 
 private:
@@ -55,16 +55,20 @@ class ActionDeleteProfile final : public IAction {
 public:
     int profile = 0;
 
-    bool OnInstantExecute(const ActionContext& context) override;
     static void Fields(Platform::FieldList<ActionDeleteProfile>& f);
+
+protected:
+    bool OnInstantExecute(const ActionContext& context) override;
 };
 
 class ActionCurrentProfile final : public IAction {
 public:
     int profile = 0;
 
-    bool OnInstantExecute(const ActionContext& context) override;
     static void Fields(Platform::FieldList<ActionCurrentProfile>& f);
+
+protected:
+    bool OnInstantExecute(const ActionContext& context) override;
 };
 
 // Scene names are looked up among the registered scenes only; an unknown one
@@ -75,8 +79,10 @@ public:
     Platform::LoadSceneMode mode = Platform::LoadSceneMode::Single;
     bool async = false;
 
-    Routine OnExecute(ActionContext context) override;
     static void Fields(Platform::FieldList<ActionLoadScene>& f);
+
+protected:
+    Routine OnExecute(ActionContext context) override;
 };
 
 // Hands the player's placement to the next scene and loads it in single mode.
@@ -86,16 +92,20 @@ public:
     Platform::Vec3 playerPosition = Platform::Vec3::zero;
     Platform::Quat playerRotation = Platform::Quat::identity;
 
-    bool OnInstantExecute(const ActionContext& context) override;
     static void Fields(Platform::FieldList<ActionLoadScenePlayer>& f);
+
+protected:
+    bool OnInstantExecute(const ActionContext& context) override;
 };
 
 class ActionUnloadSceneAsync final : public IAction {
 public:
     Variables::StringProperty sceneName;
 
-    Routine OnExecute(ActionContext context) override;
     static void Fields(Platform::FieldList<ActionUnloadSceneAsync>& f);
+
+protected:
+    Routine OnExecute(ActionContext context) override;
 };
 
 // Whether the profile (rounded down) has a save.
@@ -103,8 +113,10 @@ class ConditionHasSaveGame final : public ICondition {
 public:
     Variables::NumberProperty profile{0.0f};
 
-    bool OnCheck(const ConditionContext& context) override;
     static void Fields(Platform::FieldList<ConditionHasSaveGame>& f);
+
+protected:
+    bool OnCheck(const ConditionContext& context) override;
 };
 
 // Fires, with its own object as the invoker, at the start of every save.

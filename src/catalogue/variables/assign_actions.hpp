@@ -25,10 +25,12 @@ public:
     HelperLocalVariable local;
     HelperGetListVariable list;
 
-    bool OnInstantExecute(const ActionContext& context) override;
     virtual void ExecuteAssignement(const Ref<SceneObject>& target) = 0;
 
     static void Fields(Platform::FieldList<IActionVariablesAssign>& f);
+
+protected:
+    bool OnInstantExecute(const ActionContext& context) override;
 };
 
 // One row per assign kind: the constant's type and default, and, for the kinds

@@ -24,9 +24,10 @@ public:
     HelperGetListVariable listVariables;
     Core::TargetGameObject item{Core::TargetGameObject::Target::GameObject};
 
-    bool OnInstantExecute(const ActionContext& context) override;
-
     static void Fields(Platform::FieldList<ActionListVariableAdd>& f);
+
+protected:
+    bool OnInstantExecute(const ActionContext& context) override;
 };
 
 // Removes every element from the last to the first, or (ClearEmpty) only
@@ -39,9 +40,10 @@ public:
     ClearType clear = ClearType::ClearAll;
     HelperListVariable listVariables;
 
-    bool OnInstantExecute(const ActionContext& context) override;
-
     static void Fields(Platform::FieldList<ActionListVariableClear>& f);
+
+protected:
+    bool OnInstantExecute(const ActionContext& context) override;
 };
 
 class ActionListVariableIterator final : public Core::IAction {
@@ -53,9 +55,10 @@ public:
     VariableProperty variable;
     NumberProperty pointer{0.0f};
 
-    bool OnInstantExecute(const ActionContext& context) override;
-
     static void Fields(Platform::FieldList<ActionListVariableIterator>& f);
+
+protected:
+    bool OnInstantExecute(const ActionContext& context) override;
 };
 
 // Runs an action list or a conditions check once for every live object of a
@@ -71,11 +74,13 @@ public:
     // For the Variable sources: an object whose Actions (or Conditions) component is the body.
     VariableProperty variable{VariableProperty::GetVarType::LocalVariable};
 
-    Routine OnExecute(ActionContext context) override;
     // Ends the loop after the running body, which is stopped.
-    void OnStop() override;
 
     static void Fields(Platform::FieldList<ActionListVariableLoop>& f);
+
+protected:
+    Routine OnExecute(ActionContext context) override;
+    void OnStop() override;
 
 private:
     void OnBodyFinished() { executionComplete = true; }
@@ -89,9 +94,10 @@ class ActionListVariableRemove final : public Core::IAction {
 public:
     HelperGetListVariable listVariables;
 
-    bool OnInstantExecute(const ActionContext& context) override;
-
     static void Fields(Platform::FieldList<ActionListVariableRemove>& f);
+
+protected:
+    bool OnInstantExecute(const ActionContext& context) override;
 };
 
 // Writes the live object of the list nearest to (or farthest from) `to`'s
@@ -105,9 +111,10 @@ public:
     Core::TargetGameObject to{Core::TargetGameObject::Target::Invoker};
     VariableProperty assignToVariable;
 
-    bool OnInstantExecute(const ActionContext& context) override;
-
     static void Fields(Platform::FieldList<ActionListVariableSelect>& f);
+
+protected:
+    bool OnInstantExecute(const ActionContext& context) override;
 };
 
 }  // namespace Loomwork::Variables

@@ -21,11 +21,10 @@ public:
     VariableProperty variable;
     float value = 1;
 
-    bool OnInstantExecute(const ActionContext& context) override;
-
     static void Fields(Platform::FieldList<ActionVariableOperationBase>& f);
 
 protected:
+    bool OnInstantExecute(const ActionContext& context) override;
     virtual float Operate(float current, float operand) const = 0;
 };
 
@@ -52,9 +51,10 @@ class ActionVariablesToggleBool final : public Core::IAction {
 public:
     VariableProperty variable;
 
-    bool OnInstantExecute(const ActionContext& context) override;
-
     static void Fields(Platform::FieldList<ActionVariablesToggleBool>& f);
+
+protected:
+    bool OnInstantExecute(const ActionContext& context) override;
 };
 
 // Fills "{0}", "{1}" and "{2}" of `expression` with the numbers of `result`,
@@ -70,9 +70,10 @@ public:
     VariableProperty variable1;
     VariableProperty variable2;
 
-    bool OnInstantExecute(const ActionContext& context) override;
-
     static void Fields(Platform::FieldList<ActionVariableMath>& f);
+
+protected:
+    bool OnInstantExecute(const ActionContext& context) override;
 };
 
 class ActionVariableRandom final : public Core::IAction {
@@ -86,9 +87,10 @@ public:
     Step step = Step::Decimal;
     VariableProperty variable;
 
-    bool OnInstantExecute(const ActionContext& context) override;
-
     static void Fields(Platform::FieldList<ActionVariableRandom>& f);
+
+protected:
+    bool OnInstantExecute(const ActionContext& context) override;
 };
 
 // Logs "<reference>: <value>".
@@ -98,14 +100,15 @@ public:
 
     VariableProperty variable;
 
-    bool OnInstantExecute(const ActionContext& context) override;
-
     static void Fields(Platform::FieldList<ActionVariableDebug>& f);
+
+protected:
+    bool OnInstantExecute(const ActionContext& context) override;
 };
 
 // Every store back to its authored values.
 class ActionVariablesReset final : public Core::IAction {
-public:
+protected:
     bool OnInstantExecute(const ActionContext& context) override;
 };
 

@@ -21,10 +21,12 @@ public:
     // Read by the number check only; the others test equality.
     Comparison comparison = Comparison::Equal;
 
-    bool OnCheck(const ConditionContext& context) override { return Compare(context.target); }
     virtual bool Compare(const Ref<SceneObject>& target) = 0;
 
     static void Fields(Platform::FieldList<ConditionVariable>& f);
+
+protected:
+    bool OnCheck(const ConditionContext& context) override { return Compare(context.target); }
 };
 
 // One row per check kind: what the variable is compared with and how. A
@@ -92,9 +94,10 @@ public:
     Comparison comparison = Comparison::Equals;
     std::int32_t count = 0;
 
-    bool OnCheck(const ConditionContext& context) override;
-
     static void Fields(Platform::FieldList<ConditionListVariableCount>& f);
+
+protected:
+    bool OnCheck(const ConditionContext& context) override;
 };
 
 // `containsObject` gives an object and a list of type GameObject holds it.
@@ -103,9 +106,10 @@ public:
     HelperListVariable listVariables;
     Core::TargetGameObject containsObject{Core::TargetGameObject::Target::GameObject};
 
-    bool OnCheck(const ConditionContext& context) override;
-
     static void Fields(Platform::FieldList<ConditionGameObjectInList>& f);
+
+protected:
+    bool OnCheck(const ConditionContext& context) override;
 };
 
 }  // namespace Loomwork::Variables
