@@ -30,7 +30,7 @@ Routine ActionWait::OnExecute(ActionContext) {
     co_yield 0;
 }
 
-void ActionWait::Fields(FieldList<ActionWait>& f) { LOOMWORK_FIELD(f, waitTime); }
+void ActionWait::Fields(FieldList<ActionWait>& f) { LOOMWORK_FIELD(f, waitTime).Min(0).Doc("Seconds of game time to wait"); }
 
 LOOMWORK_COMPONENT(ActionWait, IAction);
 

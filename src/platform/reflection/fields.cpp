@@ -41,7 +41,10 @@ Object* LoadContext::Asset(const Json& value) { Expected("no asset reference her
 OrderedJson SaveContext::Reference(const Object*) { return nullptr; }
 
 std::string RangeMessage(const FieldInfo& field, double value) {
-    const auto text = [](double v) { return WriteNumber(v).dump(); };
+    const auto text = [](double v) {
+        char digits[32];
+        return std::string(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+    };
     std::string expected = "expected a number ";
     if (field.min && field.max)
         expected += "from " + text(*field.min) + " to " + text(*field.max);

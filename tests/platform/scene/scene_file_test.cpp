@@ -24,7 +24,7 @@ public:
     Ref<Marker> marker;
     static void Fields(FieldList<Probe>& f) {
         LOOMWORK_FIELD(f, flag);
-        LOOMWORK_FIELD(f, speed);
+        LOOMWORK_FIELD(f, speed).Range(0, 10).RenamedFrom("pace");
         LOOMWORK_FIELD(f, mode);
         LOOMWORK_FIELD(f, tint);
         LOOMWORK_FIELD(f, key);
@@ -65,6 +65,12 @@ TEST(SceneFileErrors, NameTheFileThePathAndWhatWasExpected) {
          "level.json: objects[0].components[0].marker: object \"a\" has no component of type Marker"},
         {"bad enum name", WithComponents({{{"type", "Probe"}, {"mode", "Fast"}}}),
          "level.json: objects[0].components[0].mode: expected one of \"Slow\", \"Medium\" or \"Quick\", got \"Fast\""},
+        {"enum number that is no member", WithComponents({{{"type", "Probe"}, {"mode", 7}}}),
+         "level.json: objects[0].components[0].mode: expected one of \"Slow\", \"Medium\" or \"Quick\", got 7"},
+        {"number below its range", WithComponents({{{"type", "Probe"}, {"speed", -5}}}),
+         "level.json: objects[0].components[0].speed: expected a number from 0 to 10, got -5"},
+        {"number above its range, under its older name", WithComponents({{{"type", "Probe"}, {"pace", 10.5}}}),
+         "level.json: objects[0].components[0].pace: expected a number from 0 to 10, got 10.5"},
         {"bad key name", WithComponents({{{"type", "Probe"}, {"key", "Spacebar"}}}),
          "level.json: objects[0].components[0].key: expected a key name such as \"Space\", \"E\", \"Alpha1\", "
          "\"UpArrow\", \"F1\" or \"Mouse0\", got \"Spacebar\""},
@@ -103,6 +109,15 @@ TEST(SceneFileErrors, NameTheFileThePathAndWhatWasExpected) {
         EXPECT_EQ(scene.rootCount(), 0u) << c.what << ": nothing of a rejected file stays";
         EXPECT_EQ(rt.TemplateStore().rootCount(), 0u) << c.what;
     }
+}
+
+TEST(SceneFileFields, TakeEnumNumbersOfMembersAndOlderFieldNames) {
+    Runtime rt;
+    Scene& scene = rt.GetActiveScene();
+    SceneLoader::Build(WithComponents({{{"type", "Probe"}, {"mode", 2}, {"pace", 10}}}), "level.json", scene, rt);
+    const Probe* probe = scene.GetRootGameObjects().front()->GetComponent<Probe>();
+    EXPECT_EQ(probe->mode, Probe::Mode::Quick);
+    EXPECT_EQ(probe->speed, 10);
 }
 
 TEST(SceneFileErrors, BadJsonNamesTheFileAndThePlace) {
