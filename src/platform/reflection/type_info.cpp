@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 
 namespace Loomwork::Platform {
 
@@ -72,8 +73,29 @@ TypeRegistry& TypeRegistry::Get() {
 }
 
 void TypeRegistry::Add(TypeInfo& info, std::type_index cppType) {
-    byName[info.name] = &info;
+    const auto [it, added] = byName.emplace(info.name, &info);
+    if (!added && it->second != &info)
+        throw std::logic_error("two classes registered as \"" + info.name + "\": " + it->second->qualifiedName +
+                               " and " + info.qualifiedName);
     byType[cppType] = &info;
+    byQualifiedName[info.qualifiedName] = &info;
+}
+
+const TypeInfo* TypeRegistry::FindQualified(std::string_view qualifiedName) const {
+    auto it = byQualifiedName.find(std::string(qualifiedName));
+    return it == byQualifiedName.end() ? nullptr : it->second;
+}
+
+void TypeRegistry::Reset() {
+    for (const auto& [name, info] : byName) {
+        info->registered = false;
+        info->fields.clear();
+        info->methods.clear();
+    }
+    byName.clear();
+    byType.clear();
+    byQualifiedName.clear();
+    modules.clear();
 }
 
 const TypeInfo* TypeRegistry::Find(std::string_view name) const {

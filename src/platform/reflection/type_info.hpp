@@ -71,6 +71,9 @@ struct TypeInfo {
     void* (*toBase)(void*) = nullptr;        // this type's pointer to the base's
     void* (*fromObject)(Object*) = nullptr;  // object kinds: Object* to this type's pointer
     std::unique_ptr<Object> (*create)() = nullptr;
+    // Plain records: a default-constructed one on the heap, and its deletion.
+    void* (*newRecord)() = nullptr;
+    void (*deleteRecord)(void*) = nullptr;
     std::vector<FieldInfo> fields;  // own fields only; see ForEachField
     std::vector<MethodInfo> methods;
     // Which per-frame notifications the class overrides, so the loop calls only those.
@@ -93,15 +96,21 @@ public:
     void Add(TypeInfo& info, std::type_index cppType);
     const TypeInfo* Find(std::string_view name) const;
     const TypeInfo* Find(std::type_index cppType) const;
+    // By the C++ name with dots: "Loomwork.Core.Actions".
+    const TypeInfo* FindQualified(std::string_view qualifiedName) const;
     const TypeInfo* Of(const Object& object) const { return Find(std::type_index(typeid(object))); }
     std::vector<const TypeInfo*> All() const;
     // True the first time a module of this name asks: its classes are
     // registered then, and never twice.
     bool FirstUseOf(std::string_view module);
+    // Forgets every registration, so that the next runtime registers its
+    // modules afresh (tests start from a clean registry).
+    void Reset();
 
 private:
     std::unordered_map<std::string, TypeInfo*> byName;
     std::unordered_map<std::type_index, TypeInfo*> byType;
+    std::unordered_map<std::string, TypeInfo*> byQualifiedName;
     std::vector<std::string> modules;
 };
 

@@ -1,12 +1,16 @@
-// Registration of components, assets and plain records, each once, in its .cpp:
-//   LOOMWORK_COMPONENT(ActionWait, IAction);
-//   LOOMWORK_ABSTRACT(IAction, Behaviour);
-//   LOOMWORK_ASSET(DatabaseGeneral, IDatabase);
-//   LOOMWORK_RECORD(TargetGameObject);           LOOMWORK_RECORD(HelperGetListVariable, HelperListVariable);
+// Registration of components, assets and plain records. Each layer registers
+// its classes in the one function its Module hands the runtime, a line each:
+//   LOOMWORK_COMPONENT(registry, ActionWait, IAction);
+//   LOOMWORK_ABSTRACT(registry, IAction, Behaviour);
+//   LOOMWORK_ASSET(registry, DatabaseGeneral, IDatabase);
+//   LOOMWORK_RECORD(registry, TargetGameObject);   LOOMWORK_RECORD(registry, HelperGetListVariable, HelperListVariable);
 // The class's own `static void Fields(FieldList<T>&)` and `static void Methods(MethodList<T>&)`
-// are collected; fields of registered bases come first.
+// are collected; fields of registered bases come first. The name is the class's
+// as written. Registering a class again is harmless; another class under a
+// name already taken is refused.
 #pragma once
 
+#include <memory>
 #include <type_traits>
 #include <typeindex>
 
@@ -21,12 +25,14 @@ template <class T>
 concept HasOwnMethods = requires { &T::Methods; } && std::is_same_v<decltype(&T::Methods), void (*)(MethodList<T>&)>;
 
 template <class T, class Base = void>
-bool RegisterType(TypeKind kind, const char* name) {
+TypeInfo& RegisterType(TypeRegistry& registry, TypeKind kind, const char* name) {
     TypeInfo& info = TypeOf<T>();
+    if (info.registered && registry.Find(name) == &info) return info;
     info.name = name;
     info.qualifiedName = QualifiedTypeName(typeid(T));
     info.kind = kind;
-    info.registered = true;
+    info.fields.clear();
+    info.methods.clear();
     if constexpr (!std::is_void_v<Base>) {
         static_assert(std::is_base_of_v<Base, T>, "registered base must be a base class");
         info.base = &TypeOf<Base>();
@@ -34,6 +40,9 @@ bool RegisterType(TypeKind kind, const char* name) {
     }
     if constexpr (std::is_base_of_v<Object, T>) {
         info.fromObject = [](Object* o) -> void* { return static_cast<T*>(o); };
+    } else if constexpr (std::is_default_constructible_v<T> && std::is_destructible_v<T>) {
+        info.newRecord = []() -> void* { return new T(); };
+        info.deleteRecord = [](void* p) { delete static_cast<T*>(p); };
     }
     if constexpr (std::is_base_of_v<Component, T>) {
         ComponentTypeOf<T>();
@@ -49,23 +58,33 @@ bool RegisterType(TypeKind kind, const char* name) {
         MethodList<T> list(info);
         T::Methods(list);
     }
-    TypeRegistry::Get().Add(info, std::type_index(typeid(T)));
-    return true;
+    registry.Add(info, std::type_index(typeid(T)));
+    info.registered = true;
+    return info;
 }
 
 }  // namespace Loomwork::Platform
 
-#define LOOMWORK_REG_CAT2_(a, b) a##b
-#define LOOMWORK_REG_CAT_(a, b) LOOMWORK_REG_CAT2_(a, b)
 #define LOOMWORK_REG_FIRST_(a, ...) a
-#define LOOMWORK_REGISTER_(kind, ...)                                                                \
-    [[maybe_unused]] static const bool LOOMWORK_REG_CAT_(loomworkRegistered_, __COUNTER__) =         \
-        ::Loomwork::Platform::RegisterType<__VA_ARGS__>(::Loomwork::Platform::TypeKind::kind,         \
-                                                        LOOMWORK_REG_STR_(LOOMWORK_REG_FIRST_(__VA_ARGS__)))
 #define LOOMWORK_REG_STR2_(x) #x
 #define LOOMWORK_REG_STR_(x) LOOMWORK_REG_STR2_(x)
+#define LOOMWORK_REGISTER_(registry, kind, ...)                                                         \
+    ::Loomwork::Platform::RegisterType<__VA_ARGS__>((registry), ::Loomwork::Platform::TypeKind::kind, \
+                                                    LOOMWORK_REG_STR_(LOOMWORK_REG_FIRST_(__VA_ARGS__)))
 
-#define LOOMWORK_COMPONENT(Class, Base) LOOMWORK_REGISTER_(Component, Class, Base)
-#define LOOMWORK_ABSTRACT(Class, Base) LOOMWORK_REGISTER_(Abstract, Class, Base)
-#define LOOMWORK_ASSET(Class, Base) LOOMWORK_REGISTER_(Asset, Class, Base)
-#define LOOMWORK_RECORD(...) LOOMWORK_REGISTER_(Record, __VA_ARGS__)
+#define LOOMWORK_COMPONENT(registry, Class, Base) LOOMWORK_REGISTER_(registry, Component, Class, Base)
+#define LOOMWORK_ABSTRACT(registry, Class, Base) LOOMWORK_REGISTER_(registry, Abstract, Class, Base)
+#define LOOMWORK_ASSET(registry, Class, Base) LOOMWORK_REGISTER_(registry, Asset, Class, Base)
+#define LOOMWORK_RECORD(registry, ...) LOOMWORK_REGISTER_(registry, Record, __VA_ARGS__)
+
+// Until the engine layer's own classes register through its modules, they
+// register from static initialisers.
+#define LOOMWORK_REG_CAT2_(a, b) a##b
+#define LOOMWORK_REG_CAT_(a, b) LOOMWORK_REG_CAT2_(a, b)
+#define LOOMWORK_STATIC_REGISTER_(kind, ...)                                                 \
+    [[maybe_unused]] static const bool LOOMWORK_REG_CAT_(loomworkRegistered_, __COUNTER__) = \
+        (LOOMWORK_REGISTER_(::Loomwork::Platform::TypeRegistry::Get(), kind, __VA_ARGS__), true)
+#define LOOMWORK_STATIC_COMPONENT(Class, Base) LOOMWORK_STATIC_REGISTER_(Component, Class, Base)
+#define LOOMWORK_STATIC_ABSTRACT(Class, Base) LOOMWORK_STATIC_REGISTER_(Abstract, Class, Base)
+#define LOOMWORK_STATIC_ASSET(Class, Base) LOOMWORK_STATIC_REGISTER_(Asset, Class, Base)
+#define LOOMWORK_STATIC_RECORD(...) LOOMWORK_STATIC_REGISTER_(Record, __VA_ARGS__)
