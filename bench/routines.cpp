@@ -51,7 +51,7 @@ public:
         }
     }
 };
-LOOMWORK_COMPONENT(Ticker, Behaviour);
+LOOMWORK_STATIC_COMPONENT(Ticker, Behaviour);
 
 void RoutinesAgainstBareCoroutines(benchmark::State& state) {
     Runtime rt;

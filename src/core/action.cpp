@@ -8,6 +8,4 @@ bool IAction::OnInstantExecute(const ActionContext&) { return false; }
 
 Routine IAction::OnExecute(ActionContext) { co_yield 0; }
 
-LOOMWORK_ABSTRACT(IAction, Platform::Behaviour);
-
 }  // namespace Loomwork::Core

@@ -271,8 +271,6 @@ void IActionsList::Stop() {
 
 void IActionsList::Fields(FieldList<IActionsList>& f) { LOOMWORK_FIELD(f, actions); }
 
-LOOMWORK_COMPONENT(IActionsList, Behaviour);
-
 // --- ActionCoroutine -----------------------------------------------------------------
 
 IActionsList::StepRef IActionsList::ActionCoroutine::Start(Routine step) {
@@ -371,8 +369,5 @@ void Actions::Methods(MethodList<Actions>& m) {
     m("ExecuteWithTarget", [](Actions& a, Ref<SceneObject> target) { a.ExecuteWithTarget(target); });
     m("Stop", [](Actions& a) { a.Stop(); });
 }
-
-LOOMWORK_COMPONENT(Actions, Behaviour);
-
 
 }  // namespace Loomwork::Core

@@ -42,6 +42,4 @@ void ButtonActions::Methods(Platform::MethodList<ButtonActions>& m) {
     m("Press", [](ButtonActions& b) { b.Press(); });
 }
 
-LOOMWORK_COMPONENT(ButtonActions, Platform::Selectable);
-
 }  // namespace Loomwork::Core

@@ -33,6 +33,4 @@ void CanvasRenderMode::Awake() {
     canvas->worldCamera = Platform::Ref<Camera>(camera);
 }
 
-LOOMWORK_COMPONENT(CanvasRenderMode, Platform::Behaviour);
-
 }  // namespace Loomwork::Core

@@ -6,8 +6,6 @@
 
 namespace Loomwork::Core {
 
-LOOMWORK_ABSTRACT(ICondition, Behaviour);
-
 bool IConditionsList::Check(Ref<SceneObject> invoker, Parameters parameters) {
     for (size_t i = 0; i < conditions.size(); ++i) {
         ICondition* condition = conditions[i].get();
@@ -25,8 +23,6 @@ bool IConditionsList::Check(Ref<SceneObject> invoker, Parameters parameters) {
 }
 
 void IConditionsList::Fields(FieldList<IConditionsList>& f) { LOOMWORK_FIELD(f, conditions); }
-
-LOOMWORK_COMPONENT(IConditionsList, Behaviour);
 
 bool Clause::CheckConditions(Ref<SceneObject> target, Parameters parameters) {
     onCheckConditions.Invoke();
@@ -49,8 +45,6 @@ void Clause::Fields(FieldList<Clause>& f) {
     LOOMWORK_FIELD(f, onCheckConditions);
     LOOMWORK_FIELD(f, onExecuteActions);
 }
-
-LOOMWORK_COMPONENT(Clause, Behaviour);
 
 Clause* Conditions::FirstPassing(Ref<SceneObject> target, Parameters parameters) {
     for (size_t i = 0; i < clauses.size(); ++i) {
@@ -94,7 +88,5 @@ void Conditions::Methods(MethodList<Conditions>& m) {
     m("Interact", [](Conditions& c) { c.Interact(); });
     m("InteractWithTarget", [](Conditions& c, Ref<SceneObject> target) { c.Interact(target, Parameters()); });
 }
-
-LOOMWORK_COMPONENT(Conditions, Behaviour);
 
 }  // namespace Loomwork::Core

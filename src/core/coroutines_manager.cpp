@@ -8,6 +8,4 @@ Platform::RoutineHandle CoroutinesManager::Start(Platform::Routine routine) {
     return Platform::Runtime::Require().routines().Start(Instance(), std::move(routine));
 }
 
-LOOMWORK_COMPONENT(CoroutinesManager, Platform::Behaviour);
-
 }  // namespace Loomwork::Core

@@ -97,7 +97,4 @@ std::unique_ptr<IDataProvider::Transaction> DataProviderDefault::BeginTransactio
     return std::make_unique<StoreTransaction>(WritableStore());
 }
 
-LOOMWORK_ABSTRACT(IDataProvider, Platform::DataAsset);
-LOOMWORK_ASSET(DataProviderDefault, IDataProvider);
-
 }  // namespace Loomwork::Core

@@ -92,12 +92,7 @@ void DatabaseGeneral::Fields(Platform::FieldList<DatabaseGeneral>& f) {
     LOOMWORK_FIELD(f, voiceAudioMixer);
 }
 
-LOOMWORK_ABSTRACT(IDatabase, Platform::DataAsset);
-LOOMWORK_ASSET(DatabaseGeneral, IDatabase);
-LOOMWORK_ASSET(DatabaseQuickstart, IDatabase);
-
 }  // namespace Loomwork::Core
 
 namespace Loomwork::Feedback {
-LOOMWORK_ASSET(DatabaseFeedback, Core::IDatabase);
 }  // namespace Loomwork::Feedback

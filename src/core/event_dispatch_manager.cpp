@@ -111,6 +111,4 @@ void EventDispatchManager::Unsubscribe(std::string_view name, Platform::Listener
 
 std::vector<std::string> EventDispatchManager::GetSubscribedKeys() const { return order; }
 
-LOOMWORK_COMPONENT(EventDispatchManager, Platform::Behaviour);
-
 }  // namespace Loomwork::Core

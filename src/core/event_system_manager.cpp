@@ -57,7 +57,4 @@ bool EventSystemManager::IsPointerOverUI(int pointerId) const {
     return object && object->GetComponent<Platform::UIBehaviour>() != nullptr;
 }
 
-LOOMWORK_COMPONENT(LoomworkStandaloneInputModule, Platform::StandaloneInputModule);
-LOOMWORK_COMPONENT(EventSystemManager, Platform::Behaviour);
-
 }  // namespace Loomwork::Core

@@ -6,8 +6,6 @@ namespace Loomwork::Core {
 
 void ConditionSimple::Fields(Platform::FieldList<ConditionSimple>& f) { LOOMWORK_FIELD(f, satisfied); }
 
-LOOMWORK_COMPONENT(ConditionSimple, ICondition);
-
 bool ConditionPattern::OnCheck(const ConditionContext&) {
     if (pattern.empty()) return false;
     // The pattern may have been shortened since the last check.
@@ -18,7 +16,5 @@ bool ConditionPattern::OnCheck(const ConditionContext&) {
 }
 
 void ConditionPattern::Fields(Platform::FieldList<ConditionPattern>& f) { LOOMWORK_FIELD(f, pattern); }
-
-LOOMWORK_COMPONENT(ConditionPattern, ICondition);
 
 }  // namespace Loomwork::Core

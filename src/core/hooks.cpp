@@ -4,7 +4,4 @@
 
 namespace Loomwork::Core {
 
-LOOMWORK_COMPONENT(HookPlayer, Behaviour);
-LOOMWORK_COMPONENT(HookCamera, Behaviour);
-
 }  // namespace Loomwork::Core

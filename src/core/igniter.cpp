@@ -24,6 +24,4 @@ Trigger* Igniter::GetTrigger() const { return trigger.get(); }
 
 void Igniter::Fields(Platform::FieldList<Igniter>& f) { LOOMWORK_FIELD(f, trigger); }
 
-LOOMWORK_ABSTRACT(Igniter, Platform::Behaviour);
-
 }  // namespace Loomwork::Core

@@ -57,6 +57,4 @@ void TimeManager::Recalculate() {
     Time::SetFixedDeltaTime(scale * PHYSICS_TIMESTEP);
 }
 
-LOOMWORK_COMPONENT(TimeManager, Platform::Behaviour);
-
 }  // namespace Loomwork::Core

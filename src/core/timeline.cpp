@@ -145,15 +145,4 @@ void TimelinePlayer::Methods(Platform::MethodList<TimelinePlayer>& m) {
     m("Stop", [](TimelinePlayer& t) { t.Stop(); });
 }
 
-LOOMWORK_ABSTRACT(PlayableAsset, Platform::DataAsset);
-LOOMWORK_ASSET(ActionsAsset, PlayableAsset);
-LOOMWORK_ASSET(ConditionsAsset, PlayableAsset);
-LOOMWORK_ASSET(TriggerAsset, PlayableAsset);
-LOOMWORK_RECORD(TimelineClip);
-LOOMWORK_ABSTRACT(TrackAsset, Platform::Component);
-LOOMWORK_COMPONENT(ActionsTrack, TrackAsset);
-LOOMWORK_COMPONENT(ConditionsTrack, TrackAsset);
-LOOMWORK_COMPONENT(TriggerTrack, TrackAsset);
-LOOMWORK_COMPONENT(TimelinePlayer, Platform::Behaviour);
-
 }  // namespace Loomwork::Playables

@@ -167,7 +167,4 @@ void Trigger::Methods(MethodList<Trigger>& m) {
     m("Execute", [](Trigger& t) { t.Execute(); });
 }
 
-LOOMWORK_RECORD(Trigger::Item);
-LOOMWORK_COMPONENT(Trigger, Behaviour);
-
 }  // namespace Loomwork::Core

@@ -18,6 +18,4 @@ void GlobalID::CreateGuid() {
 
 void GlobalID::Fields(Platform::FieldList<GlobalID>& f) { LOOMWORK_FIELD(f, gid); }
 
-LOOMWORK_ABSTRACT(GlobalID, Platform::Behaviour);
-
 }  // namespace Loomwork::Persistence

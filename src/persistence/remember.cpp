@@ -132,11 +132,4 @@ void RememberActive::OnLoad(std::shared_ptr<Persistence::SaveRecord> generic) {
 
 void UniqueInstanceID::Fields(Platform::FieldList<UniqueInstanceID>& f) { LOOMWORK_FIELD(f, value); }
 
-LOOMWORK_ABSTRACT(RememberBase, GlobalID);
-LOOMWORK_COMPONENT(RememberTransform, RememberBase);
-LOOMWORK_COMPONENT(RememberActive, RememberBase);
-LOOMWORK_RECORD(RememberTransform::Memory);
-LOOMWORK_RECORD(RememberActive::Memory);
-LOOMWORK_RECORD(UniqueInstanceID);
-
 }  // namespace Loomwork::Core

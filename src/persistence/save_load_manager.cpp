@@ -320,8 +320,6 @@ void RecordMap::Clear() {
 
 // --- SaveLoadManager -------------------------------------------------------------------
 
-
-
 std::string SaveLoadManager::GetKeyName(int profile, std::string_view key) {
     std::string out = "gamedata:";
     out += Culture::Invariant().FormatInteger(profile, 2);
@@ -621,10 +619,5 @@ std::optional<SavesData::Profile> SaveLoadManager::GetProfileInfo(int profile) c
     if (const SavesData::Profile* p = saves.profiles.Find(profile)) return *p;
     return std::nullopt;
 }
-
-LOOMWORK_RECORD(SavesData::Profile);
-LOOMWORK_RECORD(ScenesData);
-LOOMWORK_RECORD(KeysData::Data);
-LOOMWORK_COMPONENT(SaveLoadManager, Platform::Behaviour);
 
 }  // namespace Loomwork::Core

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 
+#include "loomwork/modules.hpp"
 #include "persistence/save_store.hpp"
 #include "platform/base/culture.hpp"
 #include "platform/reflection/type_info.hpp"
@@ -28,6 +29,8 @@ std::string ProfileName(int profile) { return Platform::Culture::Invariant().For
 // Runs `work` on the opened store; its refusals become CommandErrors.
 template <class F>
 int OnStore(const std::string& path, F&& work) {
+    // The records are read with the classes' field lists.
+    Platform::RegisterTypes(Modules());
     try {
         std::unique_ptr<Platform::KeyValueStore> store = SaveStore::Open(path);
         SaveStore saves(*store);

@@ -65,15 +65,9 @@ void GlobalVariablesManager::OnLoad(std::shared_ptr<Persistence::SaveRecord> gen
     });
 }
 
-
 Variable* GlobalVariablesUtilities::Get(std::string_view name) {
     GlobalVariablesManager* manager = GlobalVariablesManager::Instance();
     return manager ? manager->Get(name) : nullptr;
 }
-
-LOOMWORK_ASSET(SOVariable, Platform::DataAsset);
-LOOMWORK_ASSET(GlobalVariables, Platform::DataAsset);
-LOOMWORK_ASSET(DatabaseVariables, Core::IDatabase);
-LOOMWORK_COMPONENT(GlobalVariablesManager, Platform::Behaviour);
 
 }  // namespace Loomwork::Variables

@@ -112,10 +112,4 @@ void HelperGetListVariable::Fields(Platform::FieldList<HelperGetListVariable>& f
     LOOMWORK_FIELD(f, index);
 }
 
-LOOMWORK_RECORD(BaseHelperVariable);
-LOOMWORK_RECORD(HelperGlobalVariable, BaseHelperVariable);
-LOOMWORK_RECORD(HelperLocalVariable, BaseHelperVariable);
-LOOMWORK_RECORD(HelperListVariable);
-LOOMWORK_RECORD(HelperGetListVariable, HelperListVariable);
-
 }  // namespace Loomwork::Variables

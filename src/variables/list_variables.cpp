@@ -157,6 +157,4 @@ void ListVariables::OnLoad(std::shared_ptr<Persistence::SaveRecord> generic) {
     }
 }
 
-LOOMWORK_COMPONENT(ListVariables, LocalVariables);
-
 }  // namespace Loomwork::Variables

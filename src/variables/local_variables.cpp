@@ -11,7 +11,6 @@ void MBVariable::Fields(Platform::FieldList<MBVariable>& f) { LOOMWORK_FIELD(f, 
 
 void LocalVariables::Fields(Platform::FieldList<LocalVariables>& f) { LOOMWORK_FIELD(f, references); }
 
-
 bool LocalVariables::InPlay() const {
     return Platform::Application::isPlaying() && !exitingApplication && !Platform::Application::isQuitting();
 }
@@ -75,8 +74,5 @@ void LocalVariables::OnLoad(std::shared_ptr<Persistence::SaveRecord> generic) {
         VariablesManager::NotifyLocalChanged(object.get(), changed.name, changed);
     });
 }
-
-LOOMWORK_COMPONENT(MBVariable, Platform::Behaviour);
-LOOMWORK_COMPONENT(LocalVariables, Persistence::GlobalID);
 
 }  // namespace Loomwork::Variables

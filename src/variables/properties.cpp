@@ -290,6 +290,4 @@ void VariableGlobalProperty::Fields(Platform::FieldList<VariableGlobalProperty>&
     LOOMWORK_FIELD(f, globalVariable);
 }
 
-LOOMWORK_RECORD(VariableGlobalProperty);
-
 }  // namespace Loomwork::Variables

@@ -68,8 +68,4 @@ void Tag::Fields(Platform::FieldList<Tag>& f) {
 
 void GlobalTags::Fields(Platform::FieldList<GlobalTags>& f) { LOOMWORK_FIELD(f, tags); }
 
-LOOMWORK_RECORD(HexColor);
-LOOMWORK_RECORD(Tag);
-LOOMWORK_ASSET(GlobalTags, Platform::DataAsset);
-
 }  // namespace Loomwork::Variables

@@ -202,8 +202,4 @@ void TargetDirection::Fields(Platform::FieldList<TargetDirection>& f) {
     LOOMWORK_FIELD(f, list);
 }
 
-LOOMWORK_RECORD(TargetGameObject);
-LOOMWORK_RECORD(TargetPosition);
-LOOMWORK_RECORD(TargetDirection);
-
 }  // namespace Loomwork::Core

@@ -21,7 +21,7 @@ public:
 
 }  // namespace
 
-LOOMWORK_COMPONENT(StepMap, Behaviour);
+LOOMWORK_STATIC_COMPONENT(StepMap, Behaviour);
 
 namespace {
 

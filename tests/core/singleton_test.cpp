@@ -17,7 +17,7 @@ public:
     bool ShouldNotDestroyOnLoad() override { return false; }
 };
 
-LOOMWORK_COMPONENT(CountingManager, Behaviour);
+LOOMWORK_STATIC_COMPONENT(CountingManager, Behaviour);
 
 namespace {
 

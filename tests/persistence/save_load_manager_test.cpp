@@ -40,7 +40,7 @@ public:
                             manager->storage.front().target.RegisteredName() == "variables:global";
     }
 };
-LOOMWORK_COMPONENT(StartUpWitness, Platform::Behaviour);
+LOOMWORK_STATIC_COMPONENT(StartUpWitness, Platform::Behaviour);
 
 TEST_F(SaveLoadManagerTest, SavingProfile3WritesTheRecordsTheKeyListAndTheTable) {
     AddCounter("coins", 5);

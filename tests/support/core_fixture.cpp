@@ -5,10 +5,10 @@
 
 namespace Loomwork::Core::Testing {
 
-LOOMWORK_COMPONENT(RecordStep, IAction);
-LOOMWORK_COMPONENT(YieldStep, IAction);
-LOOMWORK_COMPONENT(SecondsStep, IAction);
-LOOMWORK_COMPONENT(ThrowStep, IAction);
-LOOMWORK_COMPONENT(RecordCheck, ICondition);
+LOOMWORK_STATIC_COMPONENT(RecordStep, IAction);
+LOOMWORK_STATIC_COMPONENT(YieldStep, IAction);
+LOOMWORK_STATIC_COMPONENT(SecondsStep, IAction);
+LOOMWORK_STATIC_COMPONENT(ThrowStep, IAction);
+LOOMWORK_STATIC_COMPONENT(RecordCheck, ICondition);
 
 }  // namespace Loomwork::Core::Testing

@@ -4,7 +4,7 @@
 
 namespace Loomwork::Testing {
 
-LOOMWORK_RECORD(CounterRecord);
-LOOMWORK_COMPONENT(SavedCounter, Platform::Behaviour);
+LOOMWORK_STATIC_RECORD(CounterRecord);
+LOOMWORK_STATIC_COMPONENT(SavedCounter, Platform::Behaviour);
 
 }  // namespace Loomwork::Testing

@@ -191,7 +191,7 @@ public:
         LOOMWORK_FIELD(f, variable);
     }
 };
-LOOMWORK_COMPONENT(Holder, Platform::Behaviour);
+LOOMWORK_STATIC_COMPONENT(Holder, Platform::Behaviour);
 
 class PropertyFileTest : public VariablesTest {
 protected:

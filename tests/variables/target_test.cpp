@@ -45,7 +45,7 @@ public:
         LOOMWORK_FIELD(f, direction);
     }
 };
-LOOMWORK_COMPONENT(Aim, Platform::Behaviour);
+LOOMWORK_STATIC_COMPONENT(Aim, Platform::Behaviour);
 
 TEST_F(TargetTest, TheEnumerationsNumberTheirVariableSourcesDifferently) {
     const struct {

@@ -43,14 +43,8 @@ bool ActionDebugPause::OnInstantExecute(const ActionContext&) {
     return true;
 }
 
-LOOMWORK_COMPONENT(ActionDebugMessage, IAction);
 void ActionDebugName::Fields(Platform::FieldList<ActionDebugName>& f) { LOOMWORK_FIELD(f, _object); }
 
-LOOMWORK_COMPONENT(ActionDebugName, IAction);
 void ActionDebugBreak::Fields(Platform::FieldList<ActionDebugBreak>& f) { LOOMWORK_FIELD(f, isEnabled); }
-
-LOOMWORK_COMPONENT(ActionDebugBreak, IAction);
-LOOMWORK_COMPONENT(ActionDebugPause, IAction);
-LOOMWORK_COMPONENT(ActionDebugBeep, IAction);
 
 }  // namespace Loomwork::Core

@@ -32,16 +32,12 @@ Routine ActionWait::OnExecute(ActionContext) {
 
 void ActionWait::Fields(FieldList<ActionWait>& f) { LOOMWORK_FIELD(f, waitTime).Min(0).Doc("Seconds of game time to wait"); }
 
-LOOMWORK_COMPONENT(ActionWait, IAction);
-
 // --- ActionRestartActions ---------------------------------------------------------
 
 Routine ActionRestartActions::OnExecute(ActionContext) {
     // Any index plus this is negative, and a negative index restarts the list.
     co_yield std::numeric_limits<int32_t>::min();
 }
-
-LOOMWORK_COMPONENT(ActionRestartActions, IAction);
 
 // --- ActionActions ----------------------------------------------------------------
 
@@ -79,8 +75,6 @@ void ActionActions::Fields(FieldList<ActionActions>& f) {
     LOOMWORK_FIELD(f, waitToFinish);
 }
 
-LOOMWORK_COMPONENT(ActionActions, IAction);
-
 // --- ActionCancelActions ----------------------------------------------------------
 
 Actions* ActionCancelActions::Resolve(const Ref<SceneObject>& target) const {
@@ -106,8 +100,6 @@ void ActionCancelActions::Fields(FieldList<ActionCancelActions>& f) {
     LOOMWORK_FIELD(f, variable);
     LOOMWORK_FIELD(f, stopImmidiately);
 }
-
-LOOMWORK_COMPONENT(ActionCancelActions, IAction);
 
 // --- ActionConditions -------------------------------------------------------------
 
@@ -137,8 +129,6 @@ void ActionConditions::Fields(FieldList<ActionConditions>& f) {
     LOOMWORK_FIELD(f, waitToFinish);
 }
 
-LOOMWORK_COMPONENT(ActionConditions, IAction);
-
 // --- instant steps ------------------------------------------------------------------
 
 bool ActionTrigger::OnInstantExecute(const ActionContext& context) {
@@ -148,16 +138,12 @@ bool ActionTrigger::OnInstantExecute(const ActionContext& context) {
 
 void ActionTrigger::Fields(FieldList<ActionTrigger>& f) { LOOMWORK_FIELD(f, trigger); }
 
-LOOMWORK_COMPONENT(ActionTrigger, IAction);
-
 bool ActionDispatchEvent::OnInstantExecute(const ActionContext& context) {
     if (EventDispatchManager* events = EventDispatchManager::Instance()) events->Dispatch(eventName, context.target);
     return true;
 }
 
 void ActionDispatchEvent::Fields(FieldList<ActionDispatchEvent>& f) { LOOMWORK_FIELD(f, eventName); }
-
-LOOMWORK_COMPONENT(ActionDispatchEvent, IAction);
 
 bool ActionMethods::OnInstantExecute(const ActionContext&) {
     events.Invoke();
@@ -166,9 +152,6 @@ bool ActionMethods::OnInstantExecute(const ActionContext&) {
 
 void ActionMethods::Fields(FieldList<ActionMethods>& f) { LOOMWORK_FIELD(f, events); }
 
-LOOMWORK_COMPONENT(ActionMethods, IAction);
 void ActionComment::Fields(FieldList<ActionComment>& f) { LOOMWORK_FIELD(f, comment); }
-
-LOOMWORK_COMPONENT(ActionComment, IAction);
 
 }  // namespace Loomwork::Core

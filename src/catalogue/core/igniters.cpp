@@ -62,11 +62,4 @@ void IgniterEventReceive::Fields(Platform::FieldList<IgniterEventReceive>& f) {
     LOOMWORK_FIELD(f, storeInvoker);
 }
 
-LOOMWORK_COMPONENT(IgniterStart, Igniter);
-LOOMWORK_COMPONENT(IgniterOnEnable, Igniter);
-LOOMWORK_COMPONENT(IgniterOnDisable, Igniter);
-LOOMWORK_COMPONENT(IgniterVisible, Igniter);
-LOOMWORK_COMPONENT(IgniterInvisible, Igniter);
-LOOMWORK_COMPONENT(IgniterEventReceive, Igniter);
-
 }  // namespace Loomwork::Core

@@ -56,15 +56,8 @@ void ActionTransform::Fields(Platform::FieldList<ActionTransform>& f) {
     LOOMWORK_FIELD(f, scale);
 }
 
-LOOMWORK_ABSTRACT(ActionObjectBase, IAction);
 void ActionSetActive::Fields(Platform::FieldList<ActionSetActive>& f) { LOOMWORK_FIELD(f, active); }
 
-LOOMWORK_COMPONENT(ActionSetActive, ActionObjectBase);
-LOOMWORK_COMPONENT(ActionToggleActive, ActionObjectBase);
-LOOMWORK_COMPONENT(ActionDestroy, ActionObjectBase);
 void ActionChangeTag::Fields(Platform::FieldList<ActionChangeTag>& f) { LOOMWORK_FIELD(f, newTag); }
-
-LOOMWORK_COMPONENT(ActionChangeTag, ActionObjectBase);
-LOOMWORK_COMPONENT(ActionTransform, IAction);
 
 }  // namespace Loomwork::Core

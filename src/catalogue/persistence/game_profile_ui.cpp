@@ -43,6 +43,4 @@ void GameProfileUI::Fields(Platform::FieldList<GameProfileUI>& f) {
     LOOMWORK_FIELD(f, formatDate);
 }
 
-LOOMWORK_COMPONENT(GameProfileUI, Platform::Behaviour);
-
 }  // namespace Loomwork::Core

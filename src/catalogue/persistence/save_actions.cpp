@@ -181,17 +181,4 @@ Routine IgniterOnLoad::FireNextFrame() {
     ExecuteTrigger(Ref<SceneObject>(&sceneObject()));
 }
 
-LOOMWORK_ABSTRACT(ActionProfileBase, IAction);
-LOOMWORK_COMPONENT(ActionSaveGame, ActionProfileBase);
-LOOMWORK_COMPONENT(ActionLoadGame, ActionProfileBase);
-LOOMWORK_COMPONENT(ActionLoadLastGame, IAction);
-LOOMWORK_COMPONENT(ActionDeleteProfile, IAction);
-LOOMWORK_COMPONENT(ActionCurrentProfile, IAction);
-LOOMWORK_COMPONENT(ActionLoadScene, IAction);
-LOOMWORK_COMPONENT(ActionLoadScenePlayer, IAction);
-LOOMWORK_COMPONENT(ActionUnloadSceneAsync, IAction);
-LOOMWORK_COMPONENT(ConditionHasSaveGame, ICondition);
-LOOMWORK_COMPONENT(IgniterOnSave, Igniter);
-LOOMWORK_COMPONENT(IgniterOnLoad, Igniter);
-
 }  // namespace Loomwork::Core

@@ -59,15 +59,14 @@ void ActionVariablesAssignOf<Kind>::ExecuteAssignement(const Ref<SceneObject>& t
     }
 }
 
-LOOMWORK_ABSTRACT(IActionVariablesAssign, Core::IAction);
-LOOMWORK_COMPONENT(ActionVariablesAssignBool, IActionVariablesAssign);
-LOOMWORK_COMPONENT(ActionVariablesAssignColor, IActionVariablesAssign);
-LOOMWORK_COMPONENT(ActionVariablesAssignNumber, IActionVariablesAssign);
-LOOMWORK_COMPONENT(ActionVariablesAssignSprite, IActionVariablesAssign);
-LOOMWORK_COMPONENT(ActionVariablesAssignTexture2D, IActionVariablesAssign);
-LOOMWORK_COMPONENT(ActionVariablesAssignString, IActionVariablesAssign);
-LOOMWORK_COMPONENT(ActionVariablesAssignGameObject, IActionVariablesAssign);
-LOOMWORK_COMPONENT(ActionVariablesAssignVector2, IActionVariablesAssign);
-LOOMWORK_COMPONENT(ActionVariablesAssignVector3, IActionVariablesAssign);
+template class ActionVariablesAssignOf<AssignBool>;
+template class ActionVariablesAssignOf<AssignColor>;
+template class ActionVariablesAssignOf<AssignNumber>;
+template class ActionVariablesAssignOf<AssignSprite>;
+template class ActionVariablesAssignOf<AssignTexture2D>;
+template class ActionVariablesAssignOf<AssignString>;
+template class ActionVariablesAssignOf<AssignGameObject>;
+template class ActionVariablesAssignOf<AssignVector2>;
+template class ActionVariablesAssignOf<AssignVector3>;
 
 }  // namespace Loomwork::Variables

@@ -14,6 +14,4 @@ void IgniterVariable::OnDestroy() { subscription.Stop(); }
 
 void IgniterVariable::Fields(Platform::FieldList<IgniterVariable>& f) { LOOMWORK_FIELD(f, variable); }
 
-LOOMWORK_COMPONENT(IgniterVariable, Core::Igniter);
-
 }  // namespace Loomwork::Variables

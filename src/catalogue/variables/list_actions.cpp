@@ -162,11 +162,4 @@ void ActionListVariableSelect::Fields(Platform::FieldList<ActionListVariableSele
     LOOMWORK_FIELD(f, assignToVariable);
 }
 
-LOOMWORK_COMPONENT(ActionListVariableAdd, Core::IAction);
-LOOMWORK_COMPONENT(ActionListVariableClear, Core::IAction);
-LOOMWORK_COMPONENT(ActionListVariableIterator, Core::IAction);
-LOOMWORK_COMPONENT(ActionListVariableLoop, Core::IAction);
-LOOMWORK_COMPONENT(ActionListVariableRemove, Core::IAction);
-LOOMWORK_COMPONENT(ActionListVariableSelect, Core::IAction);
-
 }  // namespace Loomwork::Variables

@@ -77,6 +77,4 @@ void TextVariable::Fields(Platform::FieldList<TextVariable>& f) {
     LOOMWORK_FIELD(f, variable);
 }
 
-LOOMWORK_COMPONENT(TextVariable, Platform::Text);
-
 }  // namespace Loomwork::Variables

@@ -106,15 +106,4 @@ bool ActionVariablesReset::OnInstantExecute(const ActionContext&) {
     return true;
 }
 
-LOOMWORK_ABSTRACT(ActionVariableOperationBase, Core::IAction);
-LOOMWORK_COMPONENT(ActionVariableAdd, ActionVariableOperationBase);
-LOOMWORK_COMPONENT(ActionVariableSubtract, ActionVariableOperationBase);
-LOOMWORK_COMPONENT(ActionVariableMultiply, ActionVariableOperationBase);
-LOOMWORK_COMPONENT(ActionVariableDivide, ActionVariableOperationBase);
-LOOMWORK_COMPONENT(ActionVariablesToggleBool, Core::IAction);
-LOOMWORK_COMPONENT(ActionVariableMath, Core::IAction);
-LOOMWORK_COMPONENT(ActionVariableRandom, Core::IAction);
-LOOMWORK_COMPONENT(ActionVariableDebug, Core::IAction);
-LOOMWORK_COMPONENT(ActionVariablesReset, Core::IAction);
-
 }  // namespace Loomwork::Variables

@@ -143,17 +143,4 @@ void ConditionGameObjectInList::Fields(Platform::FieldList<ConditionGameObjectIn
     LOOMWORK_FIELD(f, containsObject);
 }
 
-LOOMWORK_ABSTRACT(ConditionVariable, Core::ICondition);
-LOOMWORK_COMPONENT(ConditionVariableBool, ConditionVariable);
-LOOMWORK_COMPONENT(ConditionVariableColor, ConditionVariable);
-LOOMWORK_COMPONENT(ConditionVariableGameObject, ConditionVariable);
-LOOMWORK_COMPONENT(ConditionVariableNumber, ConditionVariable);
-LOOMWORK_COMPONENT(ConditionVariableSprite, ConditionVariable);
-LOOMWORK_COMPONENT(ConditionVariableString, ConditionVariable);
-LOOMWORK_COMPONENT(ConditionVariableTexture2D, ConditionVariable);
-LOOMWORK_COMPONENT(ConditionVariableVector2, ConditionVariable);
-LOOMWORK_COMPONENT(ConditionVariableVector3, ConditionVariable);
-LOOMWORK_COMPONENT(ConditionListVariableCount, Core::ICondition);
-LOOMWORK_COMPONENT(ConditionGameObjectInList, Core::ICondition);
-
 }  // namespace Loomwork::Variables

@@ -32,8 +32,8 @@ void DeviceFacts::Fields(FieldList<DeviceFacts>& f) {
     LOOMWORK_FIELD(f, cameraDevices);
 }
 
-LOOMWORK_RECORD(CameraDevice);
-LOOMWORK_RECORD(DeviceFacts);
+LOOMWORK_STATIC_RECORD(CameraDevice);
+LOOMWORK_STATIC_RECORD(DeviceFacts);
 
 DeviceFacts DeviceFacts::For(PlatformKind platform) {
     DeviceFacts d;

@@ -33,6 +33,6 @@ void Camera::Fields(FieldList<Camera>& f) {
     LOOMWORK_FIELD(f, aspect);
 }
 
-LOOMWORK_COMPONENT(Camera, Behaviour);
+LOOMWORK_STATIC_COMPONENT(Camera, Behaviour);
 
 }  // namespace Loomwork::Platform

@@ -5,6 +5,7 @@
 // linker options and every runtime is built from what it was given.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 namespace Loomwork::Platform {
@@ -27,5 +28,10 @@ struct Module {
     // and the next module's runs.
     void (*startup)() = nullptr;
 };
+
+// Registers the classes of each module not registered yet. A runtime does it
+// for its modules; tools that read stored records without running a game
+// call it themselves.
+void RegisterTypes(std::span<const Module* const> modules);
 
 }  // namespace Loomwork::Platform

@@ -26,9 +26,9 @@ constexpr int MAX_DESTROY_PASSES = 64;
 constexpr int MAX_FIXED_STEPS_PER_FRAME = 64;
 }  // namespace
 
-LOOMWORK_ABSTRACT(Component, void);
-LOOMWORK_ABSTRACT(Behaviour, Component);
-LOOMWORK_COMPONENT(Transform, Component);
+LOOMWORK_STATIC_ABSTRACT(Component, void);
+LOOMWORK_STATIC_ABSTRACT(Behaviour, Component);
+LOOMWORK_STATIC_COMPONENT(Transform, Component);
 
 // --- construction ------------------------------------------------------------------
 
@@ -62,11 +62,9 @@ Runtime::Runtime(RuntimeOptions options) : opts(std::move(options)) {
     scenes.back()->loaded = true;
     activeScene = scenes.back().get();
 
-    for (const Module* module : opts.modules) {
-        if (module->registerTypes && TypeRegistry::Get().FirstUseOf(module->name))
-            module->registerTypes(TypeRegistry::Get());
+    RegisterTypes(opts.modules);
+    for (const Module* module : opts.modules)
         if (module->install) module->install(*this);
-    }
 }
 
 Runtime::~Runtime() {

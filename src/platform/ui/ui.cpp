@@ -8,18 +8,18 @@
 
 namespace Loomwork::Platform {
 
-LOOMWORK_ABSTRACT(UIBehaviour, Behaviour);
-LOOMWORK_ABSTRACT(UIRaycaster, UIBehaviour);
-LOOMWORK_ABSTRACT(BaseInputModule, UIBehaviour);
-LOOMWORK_ABSTRACT(PointerInputModule, BaseInputModule);
-LOOMWORK_COMPONENT(StandaloneInputModule, PointerInputModule);
-LOOMWORK_COMPONENT(EventSystem, UIBehaviour);
-LOOMWORK_COMPONENT(Canvas, Behaviour);
-LOOMWORK_ABSTRACT(Graphic, UIBehaviour);
-LOOMWORK_COMPONENT(Text, Graphic);
-LOOMWORK_RECORD(SelectableColors);
-LOOMWORK_COMPONENT(Selectable, UIBehaviour);
-LOOMWORK_COMPONENT(Button, Selectable);
+LOOMWORK_STATIC_ABSTRACT(UIBehaviour, Behaviour);
+LOOMWORK_STATIC_ABSTRACT(UIRaycaster, UIBehaviour);
+LOOMWORK_STATIC_ABSTRACT(BaseInputModule, UIBehaviour);
+LOOMWORK_STATIC_ABSTRACT(PointerInputModule, BaseInputModule);
+LOOMWORK_STATIC_COMPONENT(StandaloneInputModule, PointerInputModule);
+LOOMWORK_STATIC_COMPONENT(EventSystem, UIBehaviour);
+LOOMWORK_STATIC_COMPONENT(Canvas, Behaviour);
+LOOMWORK_STATIC_ABSTRACT(Graphic, UIBehaviour);
+LOOMWORK_STATIC_COMPONENT(Text, Graphic);
+LOOMWORK_STATIC_RECORD(SelectableColors);
+LOOMWORK_STATIC_COMPONENT(Selectable, UIBehaviour);
+LOOMWORK_STATIC_COMPONENT(Button, Selectable);
 
 // --- raycasters and input modules ------------------------------------------------------
 

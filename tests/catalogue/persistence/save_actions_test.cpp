@@ -37,7 +37,7 @@ public:
     }
     static void Fields(Platform::FieldList<NoteStep>& f) { LOOMWORK_FIELD(f, label); }
 };
-LOOMWORK_COMPONENT(NoteStep, Core::IAction);
+LOOMWORK_STATIC_COMPONENT(NoteStep, Core::IAction);
 
 Json ListOf(Json steps) { return Json{{"type", "IActionsList"}, {"actions", std::move(steps)}}; }
 

@@ -20,7 +20,7 @@ public:
         seen.push_back(s);
     }
 };
-LOOMWORK_COMPONENT(SpaceWatcher, Behaviour);
+LOOMWORK_STATIC_COMPONENT(SpaceWatcher, Behaviour);
 
 class InputTest : public ::testing::Test {
 protected:

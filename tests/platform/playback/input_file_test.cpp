@@ -91,7 +91,7 @@ public:
         m("Count", [](Counter& c) { ++c.count; });
     }
 };
-LOOMWORK_COMPONENT(Counter, Behaviour);
+LOOMWORK_STATIC_COMPONENT(Counter, Behaviour);
 
 class InputFileRun : public ::testing::Test {
 protected:

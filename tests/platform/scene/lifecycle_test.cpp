@@ -28,7 +28,7 @@ public:
     void OnApplicationQuit() override { Note("OnApplicationQuit"); }
     static void Fields(FieldList<Recorder>& f) { LOOMWORK_FIELD(f, label); }
 };
-LOOMWORK_COMPONENT(Recorder, Behaviour);
+LOOMWORK_STATIC_COMPONENT(Recorder, Behaviour);
 
 class LifecycleTest : public ::testing::Test {
 protected:
@@ -188,8 +188,8 @@ public:
         void Start() override { RECORD->push_back(sceneObject().name); }
     };
 };
-LOOMWORK_COMPONENT(Spawner, Behaviour);
-LOOMWORK_COMPONENT(Spawner::Spawned, Behaviour);
+LOOMWORK_STATIC_COMPONENT(Spawner, Behaviour);
+LOOMWORK_STATIC_COMPONENT(Spawner::Spawned, Behaviour);
 
 TEST_F(LifecycleTest, ComponentsFreedBeforeTheirFirstFrameLeaveTheStartQueue) {
     // Half are freed at the end of the frame that made them, the rest by the
@@ -289,7 +289,7 @@ TEST_F(LifecycleTest, InstantiateCopiesDeeplyAndRemapsInternalReferences) {
             LOOMWORK_FIELD(f, recorder);
         }
     };
-    RegisterType<Linker, Behaviour>(TypeKind::Component, "Linker");
+    LOOMWORK_COMPONENT(TypeRegistry::Get(), Linker, Behaviour);
     SceneObject& outside = SceneObject::Create("Outside");
     SceneObject& root = SceneObject::Create("Root");
     SceneObject& child = SceneObject::Create("Child");

@@ -10,7 +10,7 @@ namespace Loomwork::Platform {
 namespace {
 
 class Marker : public Behaviour {};
-LOOMWORK_COMPONENT(Marker, Behaviour);
+LOOMWORK_STATIC_COMPONENT(Marker, Behaviour);
 
 class Probe : public Behaviour {
 public:
@@ -32,7 +32,7 @@ public:
         LOOMWORK_FIELD(f, marker);
     }
 };
-LOOMWORK_COMPONENT(Probe, Behaviour);
+LOOMWORK_STATIC_COMPONENT(Probe, Behaviour);
 
 Json WithComponents(Json components) {
     return Json{{"objects", Json::array({Json{{"id", "a"}, {"components", std::move(components)}}})}};

@@ -34,7 +34,7 @@ public:
     void Awake() override { Note("Awake"); }
     void Start() override { Note("Start"); }
 };
-LOOMWORK_COMPONENT(StartupProbe, Behaviour);
+LOOMWORK_STATIC_COMPONENT(StartupProbe, Behaviour);
 
 class StartupTest : public ::testing::Test {
 protected:

@@ -16,7 +16,7 @@ public:
         m("Count", [](ClickCounter& c) { ++c.count; });
     }
 };
-LOOMWORK_COMPONENT(ClickCounter, Behaviour);
+LOOMWORK_STATIC_COMPONENT(ClickCounter, Behaviour);
 
 // Puts one object under every pointer.
 class FixedRaycaster : public UIRaycaster {
@@ -26,7 +26,7 @@ public:
         if (hit) hits.push_back({hit, Ref<UIRaycaster>(this), 1, event.position, {}});
     }
 };
-LOOMWORK_COMPONENT(FixedRaycaster, UIRaycaster);
+LOOMWORK_STATIC_COMPONENT(FixedRaycaster, UIRaycaster);
 
 // A menu: a start button with a label child, whose clicks count and relabel.
 Json Menu() {
@@ -159,7 +159,7 @@ public:
 protected:
     void DoStateTransition(SelectionState state, bool) override { shown.push_back(state); }
 };
-LOOMWORK_COMPONENT(StateRecorder, Button);
+LOOMWORK_STATIC_COMPONENT(StateRecorder, Button);
 
 TEST_F(UITest, SubmitPressesAndShowsThePressedStateForTheFadeDurationOfUnscaledTime) {
     using State = Selectable::SelectionState;
