@@ -292,7 +292,8 @@ Routine IActionsList::ActionCoroutine::Wrap(StepRef self) {
         if (const auto* until = std::get_if<Platform::WaitUntil>(&value)) {
             // Test the step's own predicate in place rather than copying it.
             const auto* predicate = &until->predicate;
-            co_yield Platform::WaitUntil{[predicate] { return !*predicate || (*predicate)(); }};
+            Platform::WaitUntil relayed([predicate] { return !*predicate || (*predicate)(); });
+            co_yield relayed;
         } else {
             co_yield value;
         }

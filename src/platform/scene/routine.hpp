@@ -8,11 +8,13 @@
 //       co_yield 0;                      // a plain value, readable as Current()
 //   }
 //
-// With g++ 12, do not write a lambda that captures objects with destructors
-// (Refs, strings) by value inside a co_yield expression: when the frame is
-// destroyed while suspended there, the compiler destroys that temporary twice.
-// Name the wait first:   WaitUntil ready([self] { return self->done; });
-//                        co_yield std::move(ready);
+// A WaitUntil is yielded by name, never as a temporary:
+//     WaitUntil ready([self] { return self->done; });
+//     co_yield ready;
+// `co_yield WaitUntil{...}` does not compile. g++ 12 destroys the temporaries
+// of a co_yield operand a second time when a frame suspended there is
+// destroyed, and a temporary predicate capturing objects with destructors
+// (Refs, strings) would be freed twice.
 //
 // A routine whose first parameter is an Object (every member coroutine of an
 // object, through its implicit object parameter) is bound to that object: once
@@ -170,16 +172,16 @@ public:
             return {};
         }
         std::suspend_always yield_value(Routine&& nested);
-        // Waits that own resources are taken by reference and moved from:
-        // g++ 12 destroys the temporaries of a co_yield operand a second time
-        // when a frame suspended there is destroyed, which is harmless only for
-        // objects already moved from.
-        std::suspend_always yield_value(WaitUntil&& wait) {
+        // A named wait: its predicate is moved into the routine, so no
+        // temporary of the co_yield operand owns anything.
+        std::suspend_always yield_value(WaitUntil& wait) {
             DropNested();
             current = WaitUntil(std::move(wait.predicate));
             wait.predicate = nullptr;
             return {};
         }
+        // The temporary form is refused (see the top of this file).
+        std::suspend_always yield_value(WaitUntil&& wait) = delete;
 
         // The bound object, if any, is gone: the frame must not be resumed.
         bool Abandoned() const { return bound && !owner; }

@@ -54,7 +54,9 @@ class UIEventSystemState;
 
 LOOMWORK_ENUM(LoadSceneMode, int, Single = 0, Additive = 1)
 
-// A scene operation to wait for: `co_yield WaitUntil{[op] { return op->isDone; }}`.
+// A scene operation to wait for:
+//   WaitUntil loaded([op] { return op->isDone; });
+//   co_yield loaded;
 struct AsyncOperation {
     bool isDone = false;
     float progress = 0;

@@ -169,12 +169,18 @@ TEST_F(RoutineTest, EachYieldFormLeavesItsValueAsCurrent) {
     EXPECT_FALSE(other.IsRunning());
 }
 
+// A wait is yielded by name; the temporary form, which g++ 12 frees twice when
+// its frame is destroyed, does not compile.
+template <class W>
+concept Yieldable = requires(Routine::promise_type& p, W&& wait) { p.yield_value(std::forward<W>(wait)); };
+static_assert(Yieldable<WaitUntil&> && !Yieldable<WaitUntil>);
+
 TEST_F(RoutineTest, ANamedWaitHoldingReferencesSurvivesItsHostsDestruction) {
     Ref<Host> self(host);
     std::string text(40, 'x');  // long enough to live on the heap
     auto body = [](Ref<Host> h, std::string t) -> Routine {
         WaitUntil never([h, t] { return !h || t.empty(); });
-        co_yield std::move(never);
+        co_yield never;
     };
     RoutineHandle handle = host->StartCoroutine(body(self, text));
     Frames(1);
