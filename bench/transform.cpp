@@ -80,9 +80,9 @@ void WorldPositions(benchmark::State& state) {
         const Pose pose{random.Vector(-10, 10), Quat::Euler(random.Vector(0, 360)), random.Vector(0.5f, 2)};
         Transform& t = SceneObject::Create("t").transform();
         if (parent >= 0) t.SetParent(transforms[static_cast<size_t>(parent)], false);
-        t.localPosition = pose.position;
-        t.localRotation = pose.rotation;
-        t.localScale = pose.scale;
+        t.SetLocalPosition(pose.position);
+        t.SetLocalRotation(pose.rotation);
+        t.SetLocalScale(pose.scale);
         transforms.push_back(&t);
         flat.local.push_back(pose);
         flat.parent.push_back(parent);
@@ -98,7 +98,7 @@ void WorldPositions(benchmark::State& state) {
         for (int m = 0; m < moved; ++m)
             moves.emplace_back(static_cast<int>(random.Next() % static_cast<uint32_t>(count)), random.Vector(-10, 10));
         const auto runFrame = [&] {
-            for (const auto& [index, to] : moves) transforms[static_cast<size_t>(index)]->localPosition = to;
+            for (const auto& [index, to] : moves) transforms[static_cast<size_t>(index)]->SetLocalPosition(to);
             Vec3 sum;
             for (const Transform* t : transforms) sum += t->position();
             benchmark::DoNotOptimize(sum);

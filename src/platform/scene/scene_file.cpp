@@ -175,15 +175,21 @@ public:
         Transform& t = object.transform();
         if (j.contains("position")) {
             auto scope = Member("position");
-            LoadValue(t.localPosition, j["position"], *this);
+            Vec3 position;
+            LoadValue(position, j["position"], *this);
+            t.SetLocalPosition(position);
         }
         if (j.contains("rotation")) {
             auto scope = Member("rotation");
-            LoadValue(t.localRotation, j["rotation"], *this);
+            Quat rotation;
+            LoadValue(rotation, j["rotation"], *this);
+            t.SetLocalRotation(rotation);
         }
         if (j.contains("scale")) {
             auto scope = Member("scale");
-            LoadValue(t.localScale, j["scale"], *this);
+            Vec3 scale;
+            LoadValue(scale, j["scale"], *this);
+            t.SetLocalScale(scale);
         }
         if (j.contains("active")) {
             auto scope = Member("active");
@@ -305,9 +311,9 @@ OrderedJson DumpObject(const SceneObject& o, DumpContext& ctx) {
     j["layer"] = o.layer();
     j["active"] = o.activeSelf();
     SaveContext& base = ctx;
-    j["position"] = SaveValue(o.transform().localPosition, base);
-    j["rotation"] = SaveValue(o.transform().localRotation, base);
-    j["scale"] = SaveValue(o.transform().localScale, base);
+    j["position"] = SaveValue(o.transform().localPosition(), base);
+    j["rotation"] = SaveValue(o.transform().localRotation(), base);
+    j["scale"] = SaveValue(o.transform().localScale(), base);
     OrderedJson components = OrderedJson::array();
     for (const auto& c : o.Components()) {
         if (dynamic_cast<Transform*>(c.get()) || c->IsDestroyRequested()) continue;

@@ -104,8 +104,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         SetRotation(worldRot);
         const Vec3 parentScale = newParent ? newParent->lossyScale() : Vec3::one;
         auto div = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
-        localScale = {div(worldScale.x, parentScale.x), div(worldScale.y, parentScale.y),
-                      div(worldScale.z, parentScale.z)};
+        SetLocalScale({div(worldScale.x, parentScale.x), div(worldScale.y, parentScale.y),
+                       div(worldScale.z, parentScale.z)});
     }
     const bool parentActive = newParent ? newParent->sceneObject().activeInHierarchy() : true;
     const bool before = self.activeInHierarchy();
@@ -168,24 +168,30 @@ Transform* Transform::Find(std::string_view path) const {
     return const_cast<Transform*>(current);
 }
 
+void Transform::SetLocalPosition(Vec3 position) { local.position = position; }
+
+void Transform::SetLocalRotation(Quat rotation) { local.rotation = rotation; }
+
+void Transform::SetLocalScale(Vec3 scale) { local.scale = scale; }
+
 Vec3 Transform::position() const {
     const Transform* p = parent();
-    return p ? p->TransformPoint(localPosition) : localPosition;
+    return p ? p->TransformPoint(local.position) : local.position;
 }
 
 void Transform::SetPosition(Vec3 world) {
     const Transform* p = parent();
-    localPosition = p ? p->InverseTransformPoint(world) : world;
+    SetLocalPosition(p ? p->InverseTransformPoint(world) : world);
 }
 
 Quat Transform::rotation() const {
     const Transform* p = parent();
-    return p ? p->rotation() * localRotation : localRotation;
+    return p ? p->rotation() * local.rotation : local.rotation;
 }
 
 void Transform::SetRotation(Quat world) {
     const Transform* p = parent();
-    localRotation = p ? Quat::Inverse(p->rotation()) * world : world;
+    SetLocalRotation(p ? Quat::Inverse(p->rotation()) * world : world);
 }
 
 void Transform::SetPositionAndRotation(Vec3 p, Quat r) {
@@ -195,13 +201,13 @@ void Transform::SetPositionAndRotation(Vec3 p, Quat r) {
 
 Vec3 Transform::lossyScale() const {
     const Transform* p = parent();
-    return p ? Vec3::Scale(p->lossyScale(), localScale) : localScale;
+    return p ? Vec3::Scale(p->lossyScale(), local.scale) : local.scale;
 }
 
 Matrix4x4 Transform::localToWorldMatrix() const {
-    const Matrix4x4 local = Matrix4x4::TRS(localPosition, localRotation, localScale);
+    const Matrix4x4 trs = Matrix4x4::TRS(local.position, local.rotation, local.scale);
     const Transform* p = parent();
-    return p ? p->localToWorldMatrix() * local : local;
+    return p ? p->localToWorldMatrix() * trs : trs;
 }
 
 Matrix4x4 Transform::worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
@@ -221,7 +227,7 @@ void Transform::Translate(Vec3 translation, Space relativeTo) {
 void Transform::Rotate(Vec3 eulers, Space relativeTo) {
     const Quat q = Quat::Euler(eulers);
     if (relativeTo == Space::Self)
-        localRotation = localRotation * q;
+        SetLocalRotation(local.rotation * q);
     else
         SetRotation(q * rotation());
 }

@@ -94,11 +94,15 @@ private:
 };
 
 // Position, rotation and scale relative to the parent; every SceneObject has one.
+// The pose is read through accessors and written through setters only.
 class Transform final : public Component {
 public:
-    Vec3 localPosition;
-    Quat localRotation;
-    Vec3 localScale = Vec3::one;
+    Vec3 localPosition() const { return local.position; }
+    Quat localRotation() const { return local.rotation; }
+    Vec3 localScale() const { return local.scale; }
+    void SetLocalPosition(Vec3 position);
+    void SetLocalRotation(Quat rotation);
+    void SetLocalScale(Vec3 scale);
 
     Transform* parent() const;
     // Keeps the world pose by default, like re-parenting in an editor.
@@ -118,8 +122,8 @@ public:
     void SetRotation(Quat world);
     Vec3 eulerAngles() const { return rotation().eulerAngles(); }
     void SetEulerAngles(Vec3 euler) { SetRotation(Quat::Euler(euler)); }
-    Vec3 localEulerAngles() const { return localRotation.eulerAngles(); }
-    void SetLocalEulerAngles(Vec3 euler) { localRotation = Quat::Euler(euler); }
+    Vec3 localEulerAngles() const { return local.rotation.eulerAngles(); }
+    void SetLocalEulerAngles(Vec3 euler) { SetLocalRotation(Quat::Euler(euler)); }
     Vec3 lossyScale() const;
     void SetPositionAndRotation(Vec3 p, Quat r);
 
@@ -142,6 +146,14 @@ public:
     void Rotate(Vec3 eulers, Space relativeTo = Space::Self);
     void RotateAround(Vec3 point, Vec3 axis, float angle);
     void LookAt(Vec3 worldPosition, Vec3 worldUp = Vec3::up);
+
+private:
+    struct Pose {
+        Vec3 position;
+        Quat rotation;
+        Vec3 scale = Vec3::one;
+    };
+    Pose local;
 };
 
 // A named object of a scene. It owns its components and its child objects.
