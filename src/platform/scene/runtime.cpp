@@ -29,6 +29,7 @@ constexpr int MAX_FIXED_STEPS_PER_FRAME = 64;
 LOOMWORK_ABSTRACT(Component, void);
 LOOMWORK_ABSTRACT(Behaviour, Component);
 LOOMWORK_COMPONENT(Transform, Component);
+LOOMWORK_COMPONENT(RectTransform, Transform);
 
 // --- construction ------------------------------------------------------------------
 

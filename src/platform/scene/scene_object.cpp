@@ -67,7 +67,7 @@ SceneObject::~SceneObject() {
     components.clear();
 }
 
-SceneObject& SceneObject::Create(std::string name, Scene* scene) {
+SceneObject& SceneObject::Create(std::string name, Scene* scene, TransformKind kind) {
     Runtime& rt = Runtime::Require();
     Scene& target = scene ? *scene : rt.GetActiveScene();
     std::unique_ptr<SceneObject> obj(new SceneObject());
@@ -76,7 +76,10 @@ SceneObject& SceneObject::Create(std::string name, Scene* scene) {
     SceneObject& ref = *obj;
     target.roots.push_back(std::move(obj));
     ref.activeInTree = true;
-    ref.Attach(std::make_unique<Transform>(), ComponentTypeOf<Transform>());
+    if (kind == TransformKind::Rect)
+        ref.Attach(std::make_unique<RectTransform>(), ComponentTypeOf<RectTransform>());
+    else
+        ref.Attach(std::make_unique<Transform>(), ComponentTypeOf<Transform>());
     return ref;
 }
 

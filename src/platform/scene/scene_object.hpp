@@ -94,6 +94,13 @@ private:
     bool enabledFlag = true;
 };
 
+// How an object's transform is laid out: chosen when the object is created
+// and fixed for its life.
+enum class TransformKind : uint8_t {
+    Plain = 0,  // Transform
+    Rect = 1,   // RectTransform, the UI toolkit's rectangle
+};
+
 // Position, rotation and scale relative to the parent; every SceneObject has
 // one. The pose is read through accessors and written through setters only.
 //
@@ -114,8 +121,12 @@ private:
 //   world pose has been written since, by this transform, an ancestor or a
 //   re-parent. Several writes between two reads may count once.
 // Reads never change either count.
-class Transform final : public Component {
+class Transform : public Component {
 public:
+    Transform() : Transform(TransformKind::Plain) {}
+
+    TransformKind kind() const { return transformKind; }
+
     Vec3 localPosition() const { return local.position; }
     Quat localRotation() const { return local.rotation; }
     Vec3 localScale() const { return local.scale; }
@@ -169,6 +180,9 @@ public:
     void RotateAround(Vec3 point, Vec3 axis, float angle);
     void LookAt(Vec3 worldPosition, Vec3 worldUp = Vec3::up);
 
+protected:
+    explicit Transform(TransformKind kind) : transformKind(kind) {}
+
 private:
     struct Pose {
         Vec3 position;
@@ -203,6 +217,14 @@ private:
     mutable WorldCache cache;
     Pose local;
     uint64_t ownChanges = 0;
+    const TransformKind transformKind;
+};
+
+// A transform laid out as a rectangle by the UI toolkit. An object has one
+// when it was created with TransformKind::Rect, and keeps it for its life.
+class RectTransform final : public Transform {
+public:
+    RectTransform() : Transform(TransformKind::Rect) {}
 };
 
 // A named object of a scene. It owns its components and its child objects.
@@ -210,9 +232,10 @@ class SceneObject final : public Object {
 public:
     std::string tag = "Untagged";
 
-    // Creates an object in the active scene (or `scene`); active objects get
-    // Awake and OnEnable on their components as these are added.
-    static SceneObject& Create(std::string name, Scene* scene = nullptr);
+    // Creates an object in the active scene (or `scene`) with a transform of
+    // the given kind; active objects get Awake and OnEnable on their
+    // components as these are added.
+    static SceneObject& Create(std::string name, Scene* scene = nullptr, TransformKind kind = TransformKind::Plain);
     ~SceneObject() override;
 
     Transform& transform() const { return *transformComponent; }

@@ -1,5 +1,5 @@
-// Transform: cached world values against the recursive definition, and the
-// change counts that services mirroring poses rely on.
+// Transform: cached world values against the recursive definition, the
+// change counts that services mirroring poses rely on, and the rect kind.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/scene/runtime.hpp"
+#include "platform/scene/scene_file.hpp"
 
 namespace Loomwork::Platform {
 namespace {
@@ -318,6 +319,62 @@ TEST(TransformChanges, AncestorWritesReachDescendantsThroughStaleChains) {
     EXPECT_NE(leaf.worldChangeCount(), seen);
     EXPECT_EQ(leaf.changeCount(), own);
     EXPECT_TRUE(Same(leaf.position(), Vec3{0, 1, 10}));
+}
+
+TEST(RectTransform, IsChosenAtCreationAndToldApart) {
+    Runtime rt;
+    SceneObject& plain = SceneObject::Create("plain");
+    SceneObject& rect = SceneObject::Create("rect", nullptr, TransformKind::Rect);
+    EXPECT_EQ(plain.transform().kind(), TransformKind::Plain);
+    EXPECT_EQ(rect.transform().kind(), TransformKind::Rect);
+    EXPECT_EQ(plain.GetComponent<RectTransform>(), nullptr);
+    EXPECT_EQ(rect.GetComponent<RectTransform>(), &rect.transform());
+    EXPECT_EQ(rect.GetComponent("RectTransform"), &rect.transform());
+    EXPECT_EQ(rect.GetComponent("Transform"), &rect.transform());
+    EXPECT_EQ(plain.GetComponent("RectTransform"), nullptr);
+    EXPECT_EQ(rect.Components().size(), 1u) << "the rect transform is the object's only transform";
+
+    // It is a transform in every other respect.
+    plain.transform().SetLocalPosition({10, 0, 0});
+    rect.transform().SetParent(&plain.transform(), false);
+    rect.transform().SetLocalPosition({0, 1, 0});
+    EXPECT_EQ(rect.transform().position(), (Vec3{10, 1, 0}));
+}
+
+TEST(RectTransform, KeptByScenesDumpsAndCopies) {
+    Runtime rt;
+    const Json document = Json::parse(R"({ "objects": [
+        { "id": "canvas", "name": "Canvas", "transform": "RectTransform", "children": [
+            { "name": "Button", "transform": "RectTransform", "position": [1, 2, 0] },
+            { "name": "Marker", "transform": "Transform" },
+            { "name": "Plain" } ] } ] })");
+    Scene& scene = rt.GetActiveScene();
+    SceneLoader::Build(document, "ui.json", scene, rt);
+    auto* canvas = dynamic_cast<SceneObject*>(scene.FindByFileId("canvas"));
+    ASSERT_NE(canvas, nullptr);
+    const auto kinds = [](const SceneObject& o) {
+        std::vector<TransformKind> out;
+        o.ForEachInHierarchy([&](SceneObject& each) { out.push_back(each.transform().kind()); });
+        return out;
+    };
+    const std::vector<TransformKind> expected{TransformKind::Rect, TransformKind::Rect, TransformKind::Plain,
+                                              TransformKind::Plain};
+    EXPECT_EQ(kinds(*canvas), expected);
+    EXPECT_EQ(canvas->transform().GetChild(0).localPosition(), (Vec3{1, 2, 0}));
+
+    // Dumps name the kind of rect transforms only, so plain objects dump as before.
+    const OrderedJson dumped = SceneLoader::Dump(*canvas);
+    EXPECT_EQ(dumped["transform"], "RectTransform");
+    EXPECT_EQ(dumped["children"][0]["transform"], "RectTransform");
+    EXPECT_FALSE(dumped["children"][1].contains("transform"));
+
+    // A dump reads back, and a copy keeps every kind.
+    SceneLoader::Build(Json{{"objects", Json::array({Json::parse(dumped.dump())})}}, "dump.json", scene, rt);
+    ASSERT_EQ(scene.rootCount(), 2u);
+    EXPECT_EQ(kinds(*scene.GetRootGameObjects().back()), expected);
+    SceneObject* copy = Instantiate(*canvas);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(kinds(*copy), expected);
 }
 
 }  // namespace
