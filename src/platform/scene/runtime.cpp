@@ -412,8 +412,8 @@ void Runtime::RunDestroys() {
 
 Runtime::OwnerList Runtime::OwnerListOf(SceneObject& object) {
     int level = 0;
-    for (const Transform* p = object.parentTransform; p; p = p->sceneObject().parentTransform) ++level;
-    if (object.parentTransform) return {&object.parentTransform->sceneObject().children, level};
+    for (const Transform* p = object.transform().parent(); p; p = p->parent()) ++level;
+    if (const Transform* parent = object.transform().parent()) return {&parent->sceneObject().children, level};
     if (object.ownerScene) return {&object.ownerScene->roots, level};
     return {nullptr, level};
 }

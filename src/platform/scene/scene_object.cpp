@@ -98,7 +98,8 @@ void SceneObject::SetLayer(int layer) { layerIndex = std::clamp(layer, 0, Layers
 void SceneObject::SetActive(bool value) {
     if (activeFlag == value) return;
     activeFlag = value;
-    const bool parentActive = parentTransform ? parentTransform->sceneObject().activeInHierarchy() : true;
+    const Transform* parent = transform().parent();
+    const bool parentActive = parent ? parent->sceneObject().activeInHierarchy() : true;
     const bool before = activeInTree;
     UpdateActiveInHierarchy(parentActive);
     if (before != activeInTree)

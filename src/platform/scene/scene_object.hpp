@@ -137,7 +137,7 @@ public:
     uint64_t changeCount() const { return ownChanges; }
     uint64_t worldChangeCount() const { return World().changes; }
 
-    Transform* parent() const;
+    Transform* parent() const { return parentTransform; }
     // Keeps the world pose by default, like re-parenting in an editor.
     void SetParent(Transform* newParent, bool worldPositionStays = true);
     int childCount() const;
@@ -191,7 +191,7 @@ private:
     };
     // The world values of the local pose under the parent's, and the count
     // of the times they went stale. What a read or a stale mark touches
-    // comes first, on as few cache lines as may be.
+    // comes first, next to the local pose, on as few cache lines as may be.
     struct WorldCache {
         bool stale = true;
         bool inverseStale = true;
@@ -214,9 +214,10 @@ private:
     void Changed();
     void MarkStale();
 
-    mutable WorldCache cache;
     Pose local;
+    mutable WorldCache cache;
     uint64_t ownChanges = 0;
+    Transform* parentTransform = nullptr;  // the parent object's transform; null for a root
     const TransformKind transformKind;
 };
 
@@ -289,7 +290,6 @@ private:
 
     Transform* transformComponent = nullptr;
     Scene* ownerScene = nullptr;
-    Transform* parentTransform = nullptr;
     std::vector<std::unique_ptr<Component>> components;
     std::vector<std::unique_ptr<SceneObject>> children;
     int layerIndex = 0;
@@ -447,9 +447,10 @@ std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const
 
 template <class T>
 T* SceneObject::GetComponentInParent(bool includeInactive) const {
-    for (const SceneObject* o = this; o; o = o->parentTransform ? &o->parentTransform->sceneObject() : nullptr) {
-        if (!includeInactive && !o->activeInTree) continue;
-        if (T* t = o->GetComponent<T>()) return t;
+    for (const Transform* up = &transform(); up; up = up->parent()) {
+        const SceneObject& o = up->sceneObject();
+        if (!includeInactive && !o.activeInTree) continue;
+        if (T* t = o.GetComponent<T>()) return t;
     }
     return nullptr;
 }

@@ -9,11 +9,12 @@
 
 namespace Loomwork::Platform {
 
-Transform* Transform::parent() const { return sceneObject().parentTransform; }
-
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     SceneObject& self = sceneObject();
-    if (newParent == self.parentTransform) return;
+    // The object's own transform holds the link; another Transform component
+    // on it moves the object all the same.
+    if (this != &self.transform()) return self.transform().SetParent(newParent, worldPositionStays);
+    if (newParent == parentTransform) return;
     // Refuse cycles: a transform cannot go under its own descendant.
     for (Transform* t = newParent; t; t = t->parent())
         if (t == this) return;
@@ -31,22 +32,22 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
             list.erase(it);
         }
     };
-    if (self.parentTransform)
-        takeFrom(self.parentTransform->sceneObject().children);
+    if (parentTransform)
+        takeFrom(parentTransform->sceneObject().children);
     else if (self.ownerScene)
         takeFrom(self.ownerScene->roots);
     if (!owned) return;
 
     if (newParent) {
         SceneObject& p = newParent->sceneObject();
-        self.parentTransform = newParent;
+        parentTransform = newParent;
         p.children.push_back(std::move(owned));
         if (self.ownerScene != p.ownerScene) {
             Scene* scene = p.ownerScene;
             self.ForEachInHierarchy([&](SceneObject& o) { o.ownerScene = scene; });
         }
     } else {
-        self.parentTransform = nullptr;
+        parentTransform = nullptr;
         self.ownerScene->roots.push_back(std::move(owned));
     }
     Changed();
@@ -95,7 +96,7 @@ bool Transform::IsChildOf(const Transform& other) const {
 
 int Transform::GetSiblingIndex() const {
     const SceneObject& self = sceneObject();
-    const auto& list = self.parentTransform ? self.parentTransform->sceneObject().children : self.ownerScene->roots;
+    const auto& list = parentTransform ? parentTransform->sceneObject().children : self.ownerScene->roots;
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i].get() == &self) return static_cast<int>(i);
     return 0;
