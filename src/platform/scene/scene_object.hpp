@@ -213,6 +213,7 @@ private:
     // Counts a write of the own pose and marks the world values stale.
     void Changed();
     void MarkStale();
+    static void MarkChildrenStale(const SceneObject& object);
 
     Pose local;
     mutable WorldCache cache;

@@ -163,7 +163,19 @@ void Transform::MarkStale() {
     if (cache.stale) return;
     cache.stale = true;
     ++cache.changes;
-    for (const auto& child : sceneObject().children) child->transform().MarkStale();
+    MarkChildrenStale(sceneObject());
+}
+
+void Transform::MarkChildrenStale(const SceneObject& object) {
+    // Walks the objects, not the transforms, so as to read one object less
+    // per child: this walk is what a write costs.
+    for (const auto& child : object.children) {
+        Transform& t = child->transform();
+        if (t.cache.stale) continue;
+        t.cache.stale = true;
+        ++t.cache.changes;
+        MarkChildrenStale(*child);
+    }
 }
 
 void Transform::Refresh() const {
