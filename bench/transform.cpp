@@ -92,7 +92,7 @@ void WorldPositions(benchmark::State& state) {
 
     double frameSeconds = 0;
     double floorSeconds = 0;
-    bool frameFirst = false;
+    AlternatingTimer timer;
     for (auto _ : state) {
         std::vector<std::pair<int, Vec3>> moves;
         for (int m = 0; m < moved; ++m)
@@ -110,14 +110,10 @@ void WorldPositions(benchmark::State& state) {
             for (const Vec3& p : flat.position) sum += p;
             benchmark::DoNotOptimize(sum);
         };
-        double frameTime = 0;
-        if (frameFirst) frameTime = SecondsOf(runFrame);
-        const double floorTime = SecondsOf(runFloor);
-        if (!frameFirst) frameTime = SecondsOf(runFrame);
-        frameFirst = !frameFirst;
-        frameSeconds += frameTime;
-        floorSeconds += floorTime;
-        state.SetIterationTime(frameTime);
+        const AlternatingTimer::Seconds times = timer.Time(runFrame, runFloor);
+        frameSeconds += times.measured;
+        floorSeconds += times.floor;
+        state.SetIterationTime(times.measured);
     }
     const double reads = static_cast<double>(state.iterations()) * count;
     state.counters["ns_per_read"] = frameSeconds * 1e9 / reads;
