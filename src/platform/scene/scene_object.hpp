@@ -113,8 +113,8 @@ enum class TransformKind : uint8_t {
 // stale too.
 //
 // Change counts, for services that mirror poses (physics bodies):
-// - changeCount() grows by one with every write of this transform's own pose:
-//   a local or world setter, Translate, Rotate, LookAt..., and re-parenting
+// - changeCount() grows with every write of this transform's own pose: a
+//   local or world setter, Translate, Rotate, LookAt..., and re-parenting
 //   (which also counts the local writes that keep the world pose). A write
 //   counts even when it stores the value already there.
 // - worldChangeCount() differs from a value read earlier exactly when the
