@@ -68,7 +68,7 @@ std::shared_ptr<Persistence::SaveRecord> RememberTransform::GetSaveData() {
     auto memory = std::make_shared<Memory>();
     memory->position = transform().position();
     memory->rotation = transform().rotation();
-    memory->scale = transform().localScale;
+    memory->scale = transform().localScale();
     Log::Info("Saving data: " + VectorText(memory->scale), this);
     return memory;
 }
@@ -79,7 +79,7 @@ void RememberTransform::OnLoad(std::shared_ptr<Persistence::SaveRecord> generic)
     Log::Info("On Load Memory Transform: " + VectorText(memory->scale), this);
     if (rememberPosition) transform().SetPosition(memory->position);
     if (rememberRotation) transform().SetRotation(memory->rotation);
-    if (rememberScale) transform().localScale = memory->scale;
+    if (rememberScale) transform().SetLocalScale(memory->scale);
 }
 
 void RememberTransform::Fields(Platform::FieldList<RememberTransform>& f) {
