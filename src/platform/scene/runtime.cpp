@@ -1,7 +1,6 @@
 #include "platform/scene/runtime.hpp"
 
 #include <algorithm>
-#include <iostream>
 #include <stdexcept>
 
 #include "platform/base/clock.hpp"
@@ -13,6 +12,7 @@
 #include "platform/scene/resources.hpp"
 #include "platform/scene/scene_file.hpp"
 #include "platform/diagnostics/trace.hpp"
+#include "platform/reflection/fields.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace Loomwork::Platform {
@@ -34,7 +34,7 @@ LOOMWORK_COMPONENT(Transform, Component);
 
 Runtime::Runtime(RuntimeOptions options) : opts(std::move(options)) {
     previous = CURRENT;
-    CURRENT = this;
+    MakeCurrent(this);
     ResetStatics();
 
     timeState.fixedDeltaTime = std::max(0.0f, opts.fixedDeltaTime);
@@ -73,18 +73,25 @@ Runtime::~Runtime() {
     // Objects unregister from the runtime that owns them, even when another
     // runtime was made current meanwhile.
     Runtime* outer = CURRENT;
-    CURRENT = this;
+    MakeCurrent(this);
     Quit();
     resourceStore.reset();
     for (auto& list : frameLists) list.clear();
     startQueue.clear();
     if (outer == this) {
         ResetStatics();
-        CURRENT = previous;
+        MakeCurrent(previous);
     } else {
         for (auto reset : std::exchange(dynamicResets, {})) reset();
-        CURRENT = outer;
+        MakeCurrent(outer);
     }
+}
+
+void Runtime::MakeCurrent(Runtime* rt) {
+    CURRENT = rt;
+    ObjectRegistry::Install(rt);
+    Log::Install(rt ? &rt->logSinks : nullptr);
+    Trace::Install(rt && rt->trace ? rt : nullptr);
 }
 
 Runtime* Runtime::Current() { return CURRENT; }
@@ -112,12 +119,20 @@ std::unique_ptr<Scene> Runtime::NewScene(std::string name) {
     return scene;
 }
 
-void Runtime::WriteLog(const LogEntry& entry) {
-    if (logSinks.empty()) {
-        std::cerr << FormatLogLine(entry) << '\n';
-        return;
-    }
-    for (const auto& sink : logSinks) sink->Write(entry);
+void Runtime::SetTrace(std::shared_ptr<TraceWriter> writer) {
+    trace = std::move(writer);
+    if (CURRENT == this) Trace::Install(trace ? this : nullptr);
+}
+
+void Runtime::Emit(std::string_view event, OrderedJson fields) {
+    OrderedJson line = OrderedJson::object();
+    line["frame"] = timeState.frameCount;
+    // The float's shortest digits: 0.04, not 0.03999999910593033.
+    line["time"] = WriteFloatValue(static_cast<float>(timeState.time));
+    line["event"] = event;
+    if (fields.is_object())
+        for (auto& [k, v] : fields.items()) line[k] = v;
+    trace->Write(line);
 }
 
 // --- the frame ----------------------------------------------------------------------

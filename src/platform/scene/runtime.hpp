@@ -33,10 +33,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/diagnostics/log.hpp"
+#include "platform/diagnostics/trace.hpp"
 #include "platform/reflection/enum_table.hpp"
 #include "platform/scene/event_hook.hpp"
 #include "platform/scene/module.hpp"
-#include "platform/diagnostics/log.hpp"
 #include "platform/scene/routine.hpp"
 #include "platform/scene/scene_object.hpp"
 
@@ -49,7 +50,6 @@ class InputState;
 class DeviceInfo;
 class Resources;
 class KeyValueStore;
-class TraceWriter;
 class UIEventSystemState;
 
 enum class LoadSceneMode { Single = 0, Additive = 1 };
@@ -86,7 +86,7 @@ struct RuntimeOptions {
     std::vector<const Module*> modules;
 };
 
-class Runtime {
+class Runtime : public ObjectRegistry, private TraceSink {
 public:
     explicit Runtime(RuntimeOptions options = {});
     ~Runtime();
@@ -124,11 +124,13 @@ public:
     void SetStore(KeyValueStore* s) { storeService = s; }
 
     // Log sinks. With none, lines go to standard error.
-    void AddLogSink(std::shared_ptr<LogSink> sink) { logSinks.push_back(std::move(sink)); }
-    void ClearLogSinks() { logSinks.clear(); }
-    void WriteLog(const LogEntry& entry);
+    void AddLogSink(std::shared_ptr<LogSink> sink) { logSinks.Add(std::move(sink)); }
+    void ClearLogSinks() { logSinks.Clear(); }
+    void WriteLog(const LogEntry& entry) { logSinks.Write(entry); }
 
-    void SetTrace(std::shared_ptr<TraceWriter> writer) { trace = std::move(writer); }
+    // Trace lines go to `writer`, stamped with the frame and game time; null
+    // stops tracing.
+    void SetTrace(std::shared_ptr<TraceWriter> writer);
     TraceWriter* Trace() const { return trace.get(); }
 
     // Called at the input step of each frame with the frame number and time.
@@ -172,9 +174,9 @@ public:
     SceneObject* Instantiate(const SceneObject& original, const Vec3* position, const Quat* rotation,
                              Transform* parent);
 
-    // Called by the scene model.
-    int32_t RegisterObject(Object& object);
-    void UnregisterObject(Object& object);
+    // Called by the object model.
+    int32_t RegisterObject(Object& object) override;
+    void UnregisterObject(Object& object) override;
     // A component being freed, by any path (destroy, scene unload, a rejected
     // build), leaves the loop's lists. Called by ~Component, while the object
     // is still a Component (~Object could no longer tell).
@@ -220,6 +222,11 @@ private:
         std::optional<Json> document;
         std::string label;
     };
+
+    // Makes `rt` (or none) the current runtime, for the facades and for the
+    // object, log and trace seams.
+    static void MakeCurrent(Runtime* rt);
+    void Emit(std::string_view event, OrderedJson fields) override;
 
     void RunSceneOps();
     void LoadSceneNow(const PendingSceneOp& op);
@@ -270,7 +277,7 @@ private:
     std::unique_ptr<Resources> resourceStore;
     std::unique_ptr<UIEventSystemState> uiState;
     KeyValueStore* storeService = nullptr;
-    std::vector<std::shared_ptr<LogSink>> logSinks;
+    LogSinks logSinks;
     std::shared_ptr<TraceWriter> trace;
     std::function<void(Runtime&)> inputFeeder;
     std::vector<std::function<void(float)>> fixedStepHooks;

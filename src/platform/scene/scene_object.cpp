@@ -36,6 +36,8 @@ Component::~Component() {
 
 Transform& Component::transform() const { return owner->transform(); }
 
+const std::string& Component::LogName() const { return awoken && owner ? owner->name : name; }
+
 bool Component::isActiveAndEnabled() const {
     return owner && !destroyed && owner->activeInHierarchy() && SelfEnabled();
 }
@@ -308,6 +310,12 @@ Component* SceneObject::AddComponent(std::string_view typeName) {
     if (!c) return nullptr;
     made.release();
     return &Attach(std::unique_ptr<Component>(c), type);
+}
+
+Object* SceneObject::ComponentFor(const std::function<bool(Object*)>& isT) const {
+    for (const auto& c : components)
+        if (!c->IsDestroyRequested() && isT(c.get())) return c.get();
+    return nullptr;
 }
 
 Object* Scene::FindByFileId(std::string_view id) const {

@@ -60,6 +60,9 @@ public:
     bool IsAwake() const { return awoken; }
     bool IsStarted() const { return started; }
 
+    // Its object's name once it is awake.
+    const std::string& LogName() const override;
+
 protected:
     // Whether the component counts itself as enabled; behaviours override.
     virtual bool SelfEnabled() const { return true; }
@@ -193,6 +196,8 @@ public:
     // Visits this object and its descendants depth first.
     template <class F>
     void ForEachInHierarchy(F&& fn, bool includeInactive = true) const;
+
+    Object* ComponentFor(const std::function<bool(Object*)>& isT) const override;
 
 private:
     friend class Transform;
