@@ -5,15 +5,12 @@
 
 #include "platform/base/clock.hpp"
 #include "platform/base/culture.hpp"
-#include "platform/input/device.hpp"
-#include "platform/input/input.hpp"
 #include "platform/base/random.hpp"
+#include "platform/diagnostics/trace.hpp"
+#include "platform/reflection/fields.hpp"
 #include "platform/scene/register.hpp"
 #include "platform/scene/resources.hpp"
 #include "platform/scene/scene_file.hpp"
-#include "platform/diagnostics/trace.hpp"
-#include "platform/reflection/fields.hpp"
-#include "platform/ui/ui.hpp"
 
 namespace Loomwork::Platform {
 
@@ -33,21 +30,17 @@ LOOMWORK_COMPONENT(Transform, Component);
 // --- construction ------------------------------------------------------------------
 
 Runtime::Runtime(RuntimeOptions options) : opts(std::move(options)) {
+    const Culture* culture = Culture::Find(opts.culture);
+    if (!culture) throw std::invalid_argument("unknown culture \"" + opts.culture + "\"");
     previous = CURRENT;
     MakeCurrent(this);
     ResetStatics();
 
     timeState.fixedDeltaTime = std::max(0.0f, opts.fixedDeltaTime);
-    const Culture* culture = Culture::Find(opts.culture);
-    if (!culture) throw std::invalid_argument("unknown culture \"" + opts.culture + "\"");
     currentCulture = culture;
     clockService = std::make_unique<Clock>(opts.now ? Clock::ParseFixed(*opts.now) : Clock());
     randomSource = std::make_unique<Random>(opts.seed);
-    inputState = std::make_unique<InputState>();
-    deviceInfo = std::make_unique<DeviceInfo>();
-    deviceInfo->SetPlatform(opts.platform);
     resourceStore = std::make_unique<Resources>();
-    uiState = std::make_unique<UIEventSystemState>();
 
     layerNames[0] = "Default";
     layerNames[1] = "TransparentFX";
@@ -62,19 +55,29 @@ Runtime::Runtime(RuntimeOptions options) : opts(std::move(options)) {
     scenes.back()->loaded = true;
     activeScene = scenes.back().get();
 
-    for (const Module* module : opts.modules) {
-        if (module->registerTypes && TypeRegistry::Get().FirstUseOf(module->name))
-            module->registerTypes(TypeRegistry::Get());
-        if (module->install) module->install(*this);
+    try {
+        for (const Module* module : opts.modules) {
+            if (module->registerTypes && TypeRegistry::Get().FirstUseOf(module->name))
+                module->registerTypes(TypeRegistry::Get());
+            if (module->install) module->install(*this);
+        }
+    } catch (...) {
+        // No destructor runs for a runtime that was never made: undo what
+        // the modules did, and give the current runtime back.
+        Close();
+        throw;
     }
 }
 
-Runtime::~Runtime() {
+Runtime::~Runtime() { Close(); }
+
+void Runtime::Close() {
     // Objects unregister from the runtime that owns them, even when another
     // runtime was made current meanwhile.
     Runtime* outer = CURRENT;
     MakeCurrent(this);
     Quit();
+    serviceTable.Clear();
     resourceStore.reset();
     for (auto& list : frameLists) list.clear();
     startQueue.clear();
@@ -147,36 +150,47 @@ void Runtime::RequestQuit() {
 void Runtime::Tick(float dt) {
     if (quitDone) return;
     inFrame = true;
+    phaseTable.Commit();
     if (!startedUp) {
         startedUp = true;
         for (const Module* module : opts.modules)
             if (module->startup) Guard(nullptr, module->startup);
     }
-    const float unscaled = dt > 0 ? dt : 0;
-    timeState.unscaledDeltaTime = unscaled;
-    timeState.deltaTime = unscaled * std::max(0.0f, timeState.timeScale);
-    timeState.time += timeState.deltaTime;
-    timeState.unscaledTime += unscaled;
-    timeState.realtimeSinceStartup += unscaled;
-    clockService->Advance(unscaled);
-    scheduler.SetClock(timeState.frameCount, timeState.time, timeState.realtimeSinceStartup);
-
-    RunSceneOps();
-    RunStarts();
-
-    inputState->NewFrame(timeState.frameCount);
-    if (inputFeeder) Guard(nullptr, [&] { inputFeeder(*this); });
-    inputState->Sample(timeState.unscaledDeltaTime);
-
+    RunPhase(Phase::Time, [&] {
+        const float unscaled = dt > 0 ? dt : 0;
+        timeState.unscaledDeltaTime = unscaled;
+        timeState.deltaTime = unscaled * std::max(0.0f, timeState.timeScale);
+        timeState.time += timeState.deltaTime;
+        timeState.unscaledTime += unscaled;
+        timeState.realtimeSinceStartup += unscaled;
+        clockService->Advance(unscaled);
+        scheduler.SetClock(timeState.frameCount, timeState.time, timeState.realtimeSinceStartup);
+    });
+    RunPhase(Phase::SceneOperations, [&] { RunSceneOps(); });
+    RunPhase(Phase::Starts, [&] { RunStarts(); });
+    RunPhase(Phase::Input, [] {});
     RunFixedSteps();
-    RunPerFrame<UPDATE, &Component::Update>();
-    scheduler.Tick();
-    RunPerFrame<LATE_UPDATE, &Component::LateUpdate>();
-    RunDestroys();
-    CompactLists();
+    RunPhase(Phase::Update, [&] { RunPerFrame<UPDATE, &Component::Update>(); });
+    RunPhase(Phase::Routines, [&] { scheduler.Tick(); });
+    RunPhase(Phase::Animation, [] {});
+    RunPhase(Phase::LateUpdate, [&] { RunPerFrame<LATE_UPDATE, &Component::LateUpdate>(); });
+    RunPhase(Phase::UIEvents, [] {});
+    RunPhase(Phase::EndOfFrame, [&] {
+        RunDestroys();
+        CompactLists();
+    });
     ++timeState.frameCount;
     inFrame = false;
     if (quitRequested) Quit();
+}
+
+template <class Own>
+void Runtime::RunPhase(Phase phase, Own&& own) {
+    const std::vector<PhaseTable::Entry>& entries = phaseTable.Entries(phase);
+    size_t i = 0;
+    for (; i < entries.size() && entries[i].order < 0; ++i) Guard(nullptr, entries[i].run);
+    own();
+    for (; i < entries.size(); ++i) Guard(nullptr, entries[i].run);
 }
 
 void Runtime::RunStarts() {
@@ -211,8 +225,9 @@ void Runtime::RunFixedSteps() {
         timeState.fixedAccumulator -= step;
         timeState.fixedTime += step;
         timeState.inFixedStep = true;
-        RunPerFrame<FIXED_UPDATE, &Component::FixedUpdate>();
-        for (auto& hook : fixedStepHooks) Guard(nullptr, [&] { hook(step); });
+        RunPhase(Phase::FixedUpdate, [&] { RunPerFrame<FIXED_UPDATE, &Component::FixedUpdate>(); });
+        RunPhase(Phase::PhysicsStep, [] {});
+        RunPhase(Phase::ContactDispatch, [] {});
         timeState.inFixedStep = false;
         ++steps;
     }

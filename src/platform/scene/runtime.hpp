@@ -1,32 +1,40 @@
-// The running game: scenes, time, input, services and the frame loop.
+// The running game: scenes, time, the frame loop and the services its layers
+// install.
 //
-// Runtime::Tick(dt) runs one frame in this fixed order:
+// Runtime::Tick(dt) runs one frame as a fixed sequence of phases (phases.hpp).
+// Services add their work to a phase through phases(); the runtime's own work
+// for each phase stands at order 0, entries of lower order run before it and
+// the others after. In order:
 //   0. the first frame only: the modules' start-up functions, in module
 //      order, before anything of a scene runs;
-//   1. time: the frame's delta is added (scaled by timeScale to game time);
-//   2. pending scene operations: unloads (OnDisable, OnDestroy, scene-unloaded),
-//      then loads: the scene's objects are created in file order, depth first,
-//      each active component gets Awake then OnEnable, and the scene-loaded
-//      notification follows, before any Start;
-//   3. Start for every enabled component that has not started yet (repeated
-//      until none is left, so components created by a Start also start);
-//   4. input: the input state begins the frame (input queued since the last
-//      frame applies), the input feeder sets this frame's keys, touches and
-//      axes, and the state settles (touch phases, mouse movement, axes);
-//   5. fixed steps: game time accumulated at fixedDeltaTime (default 0.02 s;
-//      0 means no fixed steps), each running FixedUpdate then the fixed-step
-//      hooks (physics);
+//   1. Time: the frame's delta is added (scaled by timeScale to game time);
+//   2. SceneOperations: pending unloads (OnDisable, OnDestroy,
+//      scene-unloaded), then loads: the scene's objects are created in file
+//      order, depth first, each active component gets Awake then OnEnable,
+//      and the scene-loaded notification follows, before any Start;
+//   3. Starts: Start for every enabled component that has not started yet
+//      (repeated until none is left, so components created by a Start also
+//      start);
+//   4. Input: the input state begins the frame (input queued since the last
+//      frame applies), feeders such as the input file set this frame's keys,
+//      touches and axes, and the state settles (touch phases, mouse movement,
+//      axes). Input comes before the fixed steps, so they see this frame's input;
+//   5. the fixed steps: game time accumulated at fixedDeltaTime (default
+//      0.02 s; 0 means none), each running three phases:
+//        FixedUpdate, PhysicsStep (the physics service), ContactDispatch;
 //   6. Update;
-//   7. routines;
-//   8. LateUpdate;
-//   9. deferred destroys requested during the frame (OnDisable, OnDestroy);
-//  10. the frame counter advances.
+//   7. Routines: the routines resume;
+//   8. Animation (the animation service);
+//   9. LateUpdate;
+//  10. UIEvents (the UI event system's service);
+//  11. EndOfFrame: the deferred destroys requested during the frame
+//      (OnDisable, OnDestroy);
+//  12. the frame counter advances.
 // Time::frameCount() is the number of frames completed before this one, so the
 // first frame is frame 0.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,19 +46,18 @@
 #include "platform/reflection/enum_table.hpp"
 #include "platform/scene/event_hook.hpp"
 #include "platform/scene/module.hpp"
+#include "platform/scene/phases.hpp"
 #include "platform/scene/routine.hpp"
 #include "platform/scene/scene_object.hpp"
+#include "platform/scene/services.hpp"
 
 namespace Loomwork::Platform {
 
 class Culture;
 class Clock;
 class Random;
-class InputState;
-class DeviceInfo;
 class Resources;
 class KeyValueStore;
-class UIEventSystemState;
 
 enum class LoadSceneMode { Single = 0, Additive = 1 };
 LOOMWORK_ENUM(LoadSceneMode, Single, Additive)
@@ -88,6 +95,8 @@ struct RuntimeOptions {
 
 class Runtime : public ObjectRegistry, private TraceSink {
 public:
+    // Throws std::invalid_argument for an unknown culture, and whatever a
+    // module's install throws; the runtime that was current stays current.
     explicit Runtime(RuntimeOptions options = {});
     ~Runtime();
     Runtime(const Runtime&) = delete;
@@ -106,18 +115,22 @@ public:
     bool IsQuitting() const { return quitting; }
     bool HasQuit() const { return quitDone; }
 
-    // Services.
+    // Services of the scene model.
     TimeState& time() { return timeState; }
     RoutineScheduler& routines() { return scheduler; }
-    InputState& input() { return *inputState; }
-    DeviceInfo& device() { return *deviceInfo; }
     const Culture& culture() const { return *currentCulture; }
     void SetCulture(const Culture& c) { currentCulture = &c; }
     Clock& clock() { return *clockService; }
     Random& random() { return *randomSource; }
     Resources& resources() { return *resourceStore; }
-    UIEventSystemState& ui() { return *uiState; }
     const RuntimeOptions& options() const { return opts; }
+
+    // The services of the layers above (input, device facts, UI; physics,
+    // navigation, animation, audio), which their modules install:
+    // `rt.services().Get<InputState>()`.
+    ServiceTable& services() { return serviceTable; }
+    // Where services add their work to the frame.
+    PhaseTable& phases() { return phaseTable; }
 
     // The persistent store the save system writes through; absent until set.
     KeyValueStore* store() const { return storeService; }
@@ -132,11 +145,6 @@ public:
     // stops tracing.
     void SetTrace(std::shared_ptr<TraceWriter> writer);
     TraceWriter* Trace() const { return trace.get(); }
-
-    // Called at the input step of each frame with the frame number and time.
-    void SetInputFeeder(std::function<void(Runtime&)> feeder) { inputFeeder = std::move(feeder); }
-    // Called after each fixed step's FixedUpdate (the physics step).
-    void AddFixedStepHook(std::function<void(float)> hook) { fixedStepHooks.push_back(std::move(hook)); }
 
     // --- scenes -------------------------------------------------------------
     // Scenes are loaded by name from those registered here, never from a path.
@@ -185,8 +193,9 @@ public:
     void OnActiveChanged(SceneObject& object);
     void OnBehaviourEnabledChanged(Component& component);
 
-    // Runs `fn`, logging an error that escapes it against `context`. The loop's
-    // notifications all go through here, so an authoring mistake never ends the run.
+    // Runs `fn`, logging an error that escapes it against `context`. The
+    // loop's notifications and phase entries all go through here, so an
+    // authoring mistake never ends the run.
     template <class F>
     void Guard(const Object* context, F&& fn);
 
@@ -226,7 +235,10 @@ private:
     // Makes `rt` (or none) the current runtime, for the facades and for the
     // object, log and trace seams.
     static void MakeCurrent(Runtime* rt);
+    void Close();
     void Emit(std::string_view event, OrderedJson fields) override;
+    template <class Own>
+    void RunPhase(Phase phase, Own&& own);
 
     void RunSceneOps();
     void LoadSceneNow(const PendingSceneOp& op);
@@ -269,18 +281,15 @@ private:
     RuntimeOptions opts;
     TimeState timeState;
     RoutineScheduler scheduler;
-    std::unique_ptr<InputState> inputState;
-    std::unique_ptr<DeviceInfo> deviceInfo;
     const Culture* currentCulture = nullptr;
     std::unique_ptr<Clock> clockService;
     std::unique_ptr<Random> randomSource;
     std::unique_ptr<Resources> resourceStore;
-    std::unique_ptr<UIEventSystemState> uiState;
     KeyValueStore* storeService = nullptr;
     LogSinks logSinks;
     std::shared_ptr<TraceWriter> trace;
-    std::function<void(Runtime&)> inputFeeder;
-    std::vector<std::function<void(float)>> fixedStepHooks;
+    ServiceTable serviceTable;
+    PhaseTable phaseTable;
 
     std::unordered_map<std::string, RegisteredScene> registeredScenes;
     std::vector<std::unique_ptr<Scene>> scenes;  // loaded scenes, in load order
