@@ -193,9 +193,10 @@ public:
     void OnActiveChanged(SceneObject& object);
     void OnBehaviourEnabledChanged(Component& component);
 
-    // Runs `fn`, logging an error that escapes it against `context`. The
-    // loop's notifications and phase entries all go through here, so an
-    // authoring mistake never ends the run.
+    // Runs `fn`, logging an error that escapes it against `context` (one that
+    // is no std::exception as "unknown error"). The loop's notifications and
+    // phase entries all go through here, so an authoring mistake never ends
+    // the run.
     template <class F>
     void Guard(const Object* context, F&& fn);
 
@@ -363,6 +364,8 @@ void Runtime::Guard(const Object* context, F&& fn) {
         fn();
     } catch (const std::exception& e) {
         Log::Error(e.what(), context);
+    } catch (...) {
+        Log::Error("unknown error", context);
     }
 }
 

@@ -119,9 +119,10 @@ TEST_F(FrameTest, AnEntryAddedDuringAFrameRunsFromTheNextFrame) {
 
 TEST_F(FrameTest, AnErrorInAnEntryIsLoggedAndTheFrameGoesOn) {
     rt->phases().Add(Phase::Update, -1, "failing", [] { throw std::runtime_error("the service failed"); });
+    rt->phases().Add(Phase::LateUpdate, -1, "odd", [] { throw 42; });
     Make("R");
     rt->Tick(0.01f);
-    EXPECT_EQ(capture->Lines(), (std::vector<std::string>{"error: the service failed"}));
+    EXPECT_EQ(capture->Lines(), (std::vector<std::string>{"error: the service failed", "error: unknown error"}));
     auto seen = Take();
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "R.LateUpdate"), 1);
 }
