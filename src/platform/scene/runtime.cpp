@@ -1,6 +1,7 @@
 #include "platform/scene/runtime.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include "platform/base/clock.hpp"
@@ -169,6 +170,8 @@ void Runtime::Tick(float dt) {
     RunPhase(Phase::SceneOperations, [&] { RunSceneOps(); });
     RunPhase(Phase::Starts, [&] { RunStarts(); });
     RunPhase(Phase::Input, [] {});
+    // Components added since the last frame take their places in execution order.
+    CompactLists();
     RunFixedSteps();
     RunPhase(Phase::Update, [&] { RunPerFrame<UPDATE, &Component::Update>(); });
     RunPhase(Phase::Routines, [&] { scheduler.Tick(); });
@@ -291,8 +294,15 @@ void Runtime::OnComponentAttached(Component& c) {
     c.sequence = nextSequence++;
     const bool overrides[FRAME_LISTS] = {c.type && c.type->hasFixedUpdate, c.type && c.type->hasUpdate,
                                          c.type && c.type->hasLateUpdate};
+    const int order = c.type ? c.type->executionOrder : 0;
     for (int l = 0; l < FRAME_LISTS; ++l) {
         if (!overrides[l]) continue;
+        // The lists stay in (execution order, creation order); a component
+        // of a lower order than the last one's waits at the end until the
+        // lists are put in order before the next frame's notifications. It
+        // has not started, so no notification of this frame reaches it.
+        if (order < tailOrders[l]) listsUnordered = true;
+        tailOrders[l] = std::max(tailOrders[l], order);
         c.frameSlots[l] = frameLists[l].size();
         frameLists[l].push_back(&c);
     }
@@ -464,15 +474,23 @@ void Runtime::FreeReleased(std::vector<OwnerList>& owners) {
 void Runtime::Unlinked(Object& o) { o.Unlink(); }
 
 void Runtime::CompactLists() {
-    if (!listsDirty) return;
+    if (!listsDirty && !listsUnordered) return;
     for (int l = 0; l < FRAME_LISTS; ++l) {
         std::vector<Component*>& list = frameLists[l];
         std::erase(list, nullptr);
+        if (listsUnordered)
+            std::sort(list.begin(), list.end(), [](const Component* a, const Component* b) {
+                const int orderA = a->type->executionOrder;
+                const int orderB = b->type->executionOrder;
+                return orderA != orderB ? orderA < orderB : a->sequence < b->sequence;
+            });
         for (size_t i = 0; i < list.size(); ++i) list[i]->frameSlots[l] = i;
+        tailOrders[l] = list.empty() ? std::numeric_limits<int>::min() : list.back()->type->executionOrder;
     }
     std::erase(startQueue, nullptr);
     for (size_t i = 0; i < startQueue.size(); ++i) startQueue[i]->startSlot = i;
     listsDirty = false;
+    listsUnordered = false;
 }
 
 void Runtime::Quit() {

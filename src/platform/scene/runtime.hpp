@@ -30,11 +30,14 @@
 //  11. EndOfFrame: the deferred destroys requested during the frame
 //      (OnDisable, OnDestroy);
 //  12. the frame counter advances.
+// FixedUpdate, Update and LateUpdate reach components by their class's
+// execution order, then in creation order (scene_object.hpp).
 // Time::frameCount() is the number of frames completed before this one, so the
 // first frame is frame 0.
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -276,6 +279,8 @@ private:
     // notifications until they are finished and placed in a live scene.
     bool Inert(const SceneObject& object) const;
     std::unique_ptr<Scene> NewScene(std::string name);
+    // Drops freed components from the per-frame lists and puts the lists in
+    // execution order again when an addition broke it.
     void CompactLists();
     void ResetStatics();
 
@@ -303,12 +308,18 @@ private:
     std::unordered_map<int32_t, Object*> objectsById;
     int32_t nextInstanceId = 1;
     uint64_t nextSequence = 1;
-    // Components by the notification they override, in creation order; null
-    // once destroyed. Classes without it are never visited for it.
+    // Components by the notification they override, by execution order then
+    // creation order; null once destroyed. Classes without it are never
+    // visited for it.
     std::vector<Component*> frameLists[FRAME_LISTS];
+    // The highest execution order in each list, for telling when an
+    // addition breaks the order.
+    int tailOrders[FRAME_LISTS] = {std::numeric_limits<int>::min(), std::numeric_limits<int>::min(),
+                                   std::numeric_limits<int>::min()};
     std::vector<Component*> startQueue;
     std::vector<Ref<Object>> destroyQueue;
     bool listsDirty = false;
+    bool listsUnordered = false;
     int buildDepth = 0;
     bool inFrame = false;
     bool startedUp = false;

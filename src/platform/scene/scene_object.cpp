@@ -9,10 +9,11 @@ namespace Loomwork::Platform {
 
 const TypeInfo* EnsureComponentType(const std::type_info& cpp, TypeInfo& info, std::unique_ptr<Object> (*create)(),
                                      void* (*fromObject)(Object*), bool hasFixedUpdate, bool hasUpdate,
-                                     bool hasLateUpdate) {
+                                     bool hasLateUpdate, int executionOrder) {
     info.hasFixedUpdate = hasFixedUpdate;
     info.hasUpdate = hasUpdate;
     info.hasLateUpdate = hasLateUpdate;
+    info.executionOrder = executionOrder;
     if (!info.fromObject) info.fromObject = fromObject;
     if (info.name.empty()) {
         // Not registered by name: known under its C++ name, so copies still work.

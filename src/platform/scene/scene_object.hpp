@@ -24,7 +24,14 @@ class FieldList;
 
 // A part of a SceneObject. Lifecycle notifications arrive in this order:
 // Awake, OnEnable, Start (before the first Update), FixedUpdate, Update,
-// LateUpdate, OnDisable, OnDestroy; OnApplicationQuit when the run ends.
+// LateUpdate, OnDisable, OnDestroy; OnApplicationQuit when the run ends
+// (runtime.hpp has the whole frame).
+//
+// The per-frame notifications (FixedUpdate, Update, LateUpdate) reach the
+// components of all classes by their class's execution order, lowest first,
+// then in creation order. A class sets its order with a static member, which
+// its subclasses inherit (0 when none declares one):
+//   static constexpr int EXECUTION_ORDER = 100;  // after what it follows
 class Component : public Object {
 public:
     Component();
@@ -292,7 +299,7 @@ struct Layers {
 // class added to an object gets a TypeInfo (unregistered ones under their C++ name).
 const TypeInfo* EnsureComponentType(const std::type_info& cpp, TypeInfo& info, std::unique_ptr<Object> (*create)(),
                                      void* (*fromObject)(Object*), bool hasFixedUpdate, bool hasUpdate,
-                                     bool hasLateUpdate);
+                                     bool hasLateUpdate, int executionOrder);
 
 namespace Detail {
 template <class M>
@@ -304,6 +311,13 @@ struct MemberClass<R (C::*)()> {
 template <class T>
 constexpr bool Overrides(auto member) {
     return !std::is_same_v<typename MemberClass<decltype(member)>::type, Component>;
+}
+template <class T>
+constexpr int ExecutionOrderOf() {
+    if constexpr (requires { T::EXECUTION_ORDER; })
+        return T::EXECUTION_ORDER;
+    else
+        return 0;
 }
 }  // namespace Detail
 
@@ -318,7 +332,7 @@ const TypeInfo* ComponentTypeOf() {
                 return std::make_unique<T>();
         },
         [](Object* o) -> void* { return static_cast<T*>(o); }, Detail::Overrides<T>(&T::FixedUpdate), Detail::Overrides<T>(&T::Update),
-        Detail::Overrides<T>(&T::LateUpdate));
+        Detail::Overrides<T>(&T::LateUpdate), Detail::ExecutionOrderOf<T>());
     return info;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 #include "platform/input/module.hpp"
@@ -138,6 +139,59 @@ TEST_F(FrameTest, TheDescriptionListsEachPhaseWithTheRuntimesWorkInPlace) {
                                         "PhysicsStep:", "ContactDispatch:",
                                         "Update: early, (Update)", "Routines: (routines)", "Animation: animator",
                                         "LateUpdate: (LateUpdate)", "UIEvents:", "EndOfFrame: (destroys)"}));
+}
+
+// --- execution order ---------------------------------------------------------------
+
+class Early : public Noting {
+public:
+    static constexpr int EXECUTION_ORDER = -5;
+};
+class Late : public Noting {
+public:
+    static constexpr int EXECUTION_ORDER = 10;
+};
+class LateToo : public Late {};  // inherits its order
+
+// Makes `Early` and default-order components while it updates.
+class Spawner : public Noting {
+public:
+    std::function<void()> spawn;
+    void Update() override {
+        Noting::Update();
+        if (spawn) std::exchange(spawn, nullptr)();
+    }
+};
+
+// The objects whose `kind` notification `lines` holds, in order.
+std::vector<std::string> Heard(const std::vector<std::string>& lines, const std::string& kind) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines)
+        if (line.ends_with("." + kind)) out.push_back(line.substr(0, line.find('.')));
+    return out;
+}
+
+TEST_F(FrameTest, PerFrameNotificationsRunByExecutionOrderThenCreationOrder) {
+    Make<Late>("late");
+    Spawner& spawner = Make<Spawner>("plain");
+    Make<Early>("early");
+    Make<LateToo>("lateToo");
+    Make("plain2");
+    rt->Tick(0.02f);
+    EXPECT_EQ(Heard(Take(), "FixedUpdate"), (std::vector<std::string>{"early", "plain", "plain2", "late", "lateToo"}));
+
+    // Made during Update, they start next frame, in their places.
+    spawner.spawn = [&] {
+        Make<Early>("early2");
+        Make<Late>("late2");
+        Make("plain3");
+    };
+    rt->Tick(0.02f);
+    Take();
+    rt->Tick(0.02f);
+    const std::vector<std::string> lines = Take();
+    const std::vector<std::string> all = {"early", "early2", "plain", "plain2", "plain3", "late", "lateToo", "late2"};
+    for (const char* kind : {"FixedUpdate", "Update", "LateUpdate"}) EXPECT_EQ(Heard(lines, kind), all) << kind;
 }
 
 }  // namespace
