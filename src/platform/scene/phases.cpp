@@ -7,7 +7,7 @@ namespace Loomwork::Platform {
 namespace {
 // The runtime's own work in each phase, at order 0; empty where it has none.
 constexpr const char* RUNTIME_WORK[PHASE_COUNT] = {
-    "(time)",     "(scene operations)", "(Start)",  "",        "(FixedUpdate)", "",        "",
+    "(time)",     "(scene operations)", "(Start)",  "",        "(FixedUpdate)", "",        "(contact messages)",
     "(Update)",   "(routines)",         "",         "(LateUpdate)", "",         "(destroys)",
 };
 }  // namespace

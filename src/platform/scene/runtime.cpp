@@ -230,13 +230,35 @@ void Runtime::RunFixedSteps() {
         timeState.inFixedStep = true;
         RunPhase(Phase::FixedUpdate, [&] { RunPerFrame<FIXED_UPDATE, &Component::FixedUpdate>(); });
         RunPhase(Phase::PhysicsStep, [] {});
-        RunPhase(Phase::ContactDispatch, [] {});
+        RunPhase(Phase::ContactDispatch, [&] { DispatchContacts(); });
         timeState.inFixedStep = false;
         ++steps;
     }
     // Whatever could not be stepped within the bound is dropped rather than
     // carried into a spiral of ever longer frames.
     if (steps == MAX_FIXED_STEPS_PER_FRAME) timeState.fixedAccumulator = 0;
+}
+
+void Runtime::DispatchContacts() {
+    if (contactQueue.empty()) return;
+    // Indexed by ContactMessage.
+    static constexpr void (Component::*CALLS[])(const Contact&) = {
+        &Component::OnTriggerEnter,   &Component::OnTriggerStay,   &Component::OnTriggerExit,
+        &Component::OnCollisionEnter, &Component::OnCollisionStay, &Component::OnCollisionExit,
+    };
+    // Messages queued by these calls wait for the next dispatch.
+    for (const ContactQueue::Queued& q : contactQueue.Take()) {
+        SceneObject* receiver = q.receiver.get();
+        if (!receiver || Inert(*receiver) || !receiver->activeInHierarchy()) continue;
+        const auto call = CALLS[static_cast<size_t>(q.message)];
+        // Components a handler adds hear the next message, not this one.
+        const size_t count = receiver->components.size();
+        for (size_t i = 0; i < count && q.receiver && i < receiver->components.size(); ++i) {
+            Component* c = receiver->components[i].get();
+            if (!c->awoken || c->destroyed) continue;
+            Guard(c, [&] { (c->*call)(q.contact); });
+        }
+    }
 }
 
 template <Runtime::FrameList List, void (Component::*Call)()>

@@ -21,7 +21,8 @@
 //      axes). Input comes before the fixed steps, so they see this frame's input;
 //   5. the fixed steps: game time accumulated at fixedDeltaTime (default
 //      0.02 s; 0 means none), each running three phases:
-//        FixedUpdate, PhysicsStep (the physics service), ContactDispatch;
+//        FixedUpdate, PhysicsStep (the physics service), ContactDispatch
+//        (the contact messages queued since the last one, contacts.hpp);
 //   6. Update;
 //   7. Routines: the routines resume;
 //   8. Animation (the animation service);
@@ -47,6 +48,7 @@
 #include "platform/diagnostics/log.hpp"
 #include "platform/diagnostics/trace.hpp"
 #include "platform/reflection/enum_table.hpp"
+#include "platform/scene/contacts.hpp"
 #include "platform/scene/event_hook.hpp"
 #include "platform/scene/module.hpp"
 #include "platform/scene/phases.hpp"
@@ -134,6 +136,8 @@ public:
     ServiceTable& services() { return serviceTable; }
     // Where services add their work to the frame.
     PhaseTable& phases() { return phaseTable; }
+    // Contact and trigger messages for the next contact dispatch.
+    ContactQueue& contacts() { return contactQueue; }
 
     // The persistent store the save system writes through; absent until set.
     KeyValueStore* store() const { return storeService; }
@@ -250,6 +254,7 @@ private:
     void UnloadSceneNow(Scene& scene, bool replacing = false);
     void RunStarts();
     void RunFixedSteps();
+    void DispatchContacts();
     // The per-frame notifications, each with the list of the components
     // whose class overrides it.
     enum FrameList { FIXED_UPDATE, UPDATE, LATE_UPDATE, FRAME_LISTS };
@@ -296,6 +301,7 @@ private:
     std::shared_ptr<TraceWriter> trace;
     ServiceTable serviceTable;
     PhaseTable phaseTable;
+    ContactQueue contactQueue;
 
     std::unordered_map<std::string, RegisteredScene> registeredScenes;
     std::vector<std::unique_ptr<Scene>> scenes;  // loaded scenes, in load order

@@ -9,6 +9,7 @@
 
 #include "platform/base/math.hpp"
 #include "platform/reflection/object.hpp"
+#include "platform/scene/contacts.hpp"
 #include "platform/scene/routine.hpp"
 #include "platform/reflection/type_info.hpp"
 
@@ -23,9 +24,9 @@ template <class T>
 class FieldList;
 
 // A part of a SceneObject. Lifecycle notifications arrive in this order:
-// Awake, OnEnable, Start (before the first Update), FixedUpdate, Update,
-// LateUpdate, OnDisable, OnDestroy; OnApplicationQuit when the run ends
-// (runtime.hpp has the whole frame).
+// Awake, OnEnable, Start (before the first Update), FixedUpdate, the contact
+// messages, Update, LateUpdate, OnDisable, OnDestroy; OnApplicationQuit when
+// the run ends (runtime.hpp has the whole frame).
 //
 // The per-frame notifications (FixedUpdate, Update, LateUpdate) reach the
 // components of all classes by their class's execution order, lowest first,
@@ -62,6 +63,15 @@ public:
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationQuit() {}
+
+    // Contact messages (contacts.hpp has when each is sent). They reach every
+    // component of the object, enabled or not.
+    virtual void OnTriggerEnter(const Contact& /*other*/) {}
+    virtual void OnTriggerStay(const Contact& /*other*/) {}
+    virtual void OnTriggerExit(const Contact& /*other*/) {}
+    virtual void OnCollisionEnter(const Contact& /*collision*/) {}
+    virtual void OnCollisionStay(const Contact& /*collision*/) {}
+    virtual void OnCollisionExit(const Contact& /*collision*/) {}
 
     // Lifecycle bookkeeping, owned by the runtime.
     bool IsAwake() const { return awoken; }

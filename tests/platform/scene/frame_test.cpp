@@ -31,6 +31,7 @@ public:
         Note("LateUpdate");
         if (destroyInLateUpdate) Destroy(sceneObject());
     }
+    void OnTriggerEnter(const Contact&) override { Note("OnTriggerEnter"); }
     void OnDestroy() override { Note("OnDestroy"); }
 
 private:
@@ -74,12 +75,16 @@ TEST_F(FrameTest, EveryPhaseRunsItsEntriesAroundTheRuntimesOwnWork) {
         AddNoting(phase, 1, EnumName(phase) + "+");
         AddNoting(phase, -1, EnumName(phase) + "-");
     }
-    Make("R").destroyInLateUpdate = true;
+    SceneObject& r = Make("R").sceneObject();
+    // A fake physics step: every step reports R inside a trigger.
+    rt->phases().Add(Phase::PhysicsStep, 0, "physics",
+                     [&] { rt->contacts().Queue(ContactMessage::TriggerEnter, r, Contact{}); });
+    r.GetComponent<Noting>()->destroyInLateUpdate = true;
 
     rt->Tick(0.04f);  // two fixed steps
     const std::vector<std::string> fixedStep = {
         "FixedUpdate-",     "R.FixedUpdate",    "FixedUpdate+",    "PhysicsStep-", "PhysicsStep+",
-        "ContactDispatch-", "ContactDispatch+"};
+        "ContactDispatch-", "R.OnTriggerEnter", "ContactDispatch+"};
     std::vector<std::string> expected = {"Time-",  "Time+",   "SceneOperations-", "SceneOperations+",
                                          "Starts-", "R.Start", "R.routine",        "Starts+",
                                          "Input-",  "Input+"};
@@ -136,7 +141,7 @@ TEST_F(FrameTest, TheDescriptionListsEachPhaseWithTheRuntimesWorkInPlace) {
     EXPECT_EQ(rt->phases().Describe(),
               (std::vector<std::string>{"Time: (time)", "SceneOperations: (scene operations)", "Starts: (Start)",
                                         "Input: input.begin, input.settle", "FixedUpdate: (FixedUpdate)",
-                                        "PhysicsStep:", "ContactDispatch:",
+                                        "PhysicsStep:", "ContactDispatch: (contact messages)",
                                         "Update: early, (Update)", "Routines: (routines)", "Animation: animator",
                                         "LateUpdate: (LateUpdate)", "UIEvents:", "EndOfFrame: (destroys)"}));
 }
