@@ -82,6 +82,7 @@ void Runtime::Close() {
     resourceStore.reset();
     for (auto& list : frameLists) list.clear();
     startQueue.clear();
+    componentIndexes.clear();
     if (outer == this) {
         ResetStatics();
         MakeCurrent(previous);
@@ -294,7 +295,38 @@ void Runtime::ForgetComponent(Component& c) {
     }
     if (c.startQueued && c.startSlot < startQueue.size() && startQueue[c.startSlot] == &c)
         startQueue[c.startSlot] = nullptr;
+    if (c.enabledNotified) Unindex(c);
     listsDirty = true;
+}
+
+std::span<Component* const> Runtime::MakeIndex(const void* key, bool (*matches)(const Component&)) {
+    ComponentIndex& index = componentIndexes.emplace_back(ComponentIndex{key, matches, {}});
+    for (Scene* scene : LiveScenes())
+        for (SceneObject* root : scene->GetRootGameObjects())
+            root->ForEachInHierarchy([&](SceneObject& o) {
+                for (const auto& c : o.components)
+                    if (c->enabledNotified && matches(*c)) index.members.push_back(c.get());
+            });
+    std::sort(index.members.begin(), index.members.end(),
+              [](const Component* a, const Component* b) { return a->sequence < b->sequence; });
+    return index.members;
+}
+
+std::vector<Component*>::iterator Runtime::IndexSlot(std::vector<Component*>& members, const Component& c) {
+    return std::lower_bound(members.begin(), members.end(), c.sequence,
+                            [](const Component* m, uint64_t sequence) { return m->sequence < sequence; });
+}
+
+void Runtime::Index(Component& c) {
+    for (ComponentIndex& index : componentIndexes)
+        if (index.matches(c)) index.members.insert(IndexSlot(index.members, c), &c);
+}
+
+void Runtime::Unindex(Component& c) {
+    for (ComponentIndex& index : componentIndexes) {
+        const auto at = IndexSlot(index.members, c);
+        if (at != index.members.end() && *at == &c) index.members.erase(at);
+    }
 }
 
 Object* Runtime::FindByInstanceID(int32_t id) const {
@@ -343,6 +375,7 @@ void Runtime::AwakeComponent(Component& c) {
 void Runtime::EnableComponent(Component& c) {
     if (c.enabledNotified || c.destroyed || !c.awoken) return;
     c.enabledNotified = true;
+    if (!componentIndexes.empty()) Index(c);
     Guard(&c, [&] { c.OnEnable(); });
     if (!c.started && !c.startQueued && c.enabledNotified) {
         c.startQueued = true;
@@ -354,6 +387,7 @@ void Runtime::EnableComponent(Component& c) {
 void Runtime::DisableComponent(Component& c) {
     if (!c.enabledNotified) return;
     c.enabledNotified = false;
+    if (!componentIndexes.empty()) Unindex(c);
     Guard(&c, [&] { c.OnDisable(); });
 }
 

@@ -41,10 +41,12 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/type_key.hpp"
 #include "platform/diagnostics/log.hpp"
 #include "platform/diagnostics/trace.hpp"
 #include "platform/reflection/enum_table.hpp"
@@ -85,6 +87,34 @@ struct TimeState {
     int64_t frameCount = 0;
     bool inFixedStep = false;
     double fixedAccumulator = 0;
+};
+
+// Components known to be T, read as T.
+template <class T>
+class ComponentSpan {
+public:
+    class iterator {
+    public:
+        explicit iterator(Component* const* at) : at(at) {}
+        T* operator*() const { return static_cast<T*>(*at); }
+        iterator& operator++() {
+            ++at;
+            return *this;
+        }
+        bool operator==(const iterator&) const = default;
+
+    private:
+        Component* const* at;
+    };
+
+    explicit ComponentSpan(std::span<Component* const> all) : all(all) {}
+    iterator begin() const { return iterator(all.data()); }
+    iterator end() const { return iterator(all.data() + all.size()); }
+    size_t size() const { return all.size(); }
+    bool empty() const { return all.empty(); }
+
+private:
+    std::span<Component* const> all;
 };
 
 struct RuntimeOptions {
@@ -189,6 +219,13 @@ public:
     SceneObject* Instantiate(const SceneObject& original, const Vec3* position, const Quat* rotation,
                              Transform* parent);
 
+    // The active, enabled components of type T (from OnEnable to OnDisable),
+    // in creation order, for lookups that would otherwise walk every scene
+    // (Camera::main). Indexed from the first call on. Enabling, disabling or
+    // destroying a component while walking it changes it.
+    template <class T>
+    ComponentSpan<T> EnabledComponents();
+
     // Called by the object model.
     int32_t RegisterObject(Object& object) override;
     void UnregisterObject(Object& object) override;
@@ -277,6 +314,18 @@ private:
     // Frees the released objects of the lists, deepest lists first.
     static void FreeReleased(std::vector<OwnerList>& owners);
     void DestroyComponentNow(Component& c);
+    // Components of an indexed type enter their indexes with OnEnable and
+    // leave them with OnDisable (or when freed).
+    struct ComponentIndex {
+        const void* key;
+        bool (*matches)(const Component&);
+        std::vector<Component*> members;  // by creation order
+    };
+    std::span<Component* const> MakeIndex(const void* key, bool (*matches)(const Component&));
+    void Index(Component& c);
+    void Unindex(Component& c);
+    // Where `c` stands or would stand in an index's members.
+    static std::vector<Component*>::iterator IndexSlot(std::vector<Component*>& members, const Component& c);
     void NotifyDestroy(SceneObject& object);
     void UnloadObjects(Scene& scene);
     static void Unlinked(Object& o);
@@ -324,6 +373,7 @@ private:
                                    std::numeric_limits<int>::min()};
     std::vector<Component*> startQueue;
     std::vector<Ref<Object>> destroyQueue;
+    std::vector<ComponentIndex> componentIndexes;
     bool listsDirty = false;
     bool listsUnordered = false;
     int buildDepth = 0;
@@ -384,6 +434,14 @@ void Runtime::Guard(const Object* context, F&& fn) {
     } catch (...) {
         Log::Error("unknown error", context);
     }
+}
+
+template <class T>
+ComponentSpan<T> Runtime::EnabledComponents() {
+    for (const ComponentIndex& index : componentIndexes)
+        if (index.key == TypeKey<T>()) return ComponentSpan<T>(index.members);
+    return ComponentSpan<T>(
+        MakeIndex(TypeKey<T>(), [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; }));
 }
 
 }  // namespace Loomwork::Platform
