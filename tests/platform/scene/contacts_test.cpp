@@ -71,10 +71,11 @@ protected:
     }
     std::vector<std::string> Take() { return std::exchange(heard, {}); }
 
+    // Before the runtime, which holds entries and listeners that use them.
+    std::vector<std::string> heard;
+    FakePhysics physics;
     std::shared_ptr<CaptureLogSink> capture = std::make_shared<CaptureLogSink>();
     std::unique_ptr<Runtime> rt;
-    FakePhysics physics;
-    std::vector<std::string> heard;
 };
 
 TEST_F(ContactsTest, MessagesGoByReceiverIdThenOtherIdThenTheOrderQueued) {

@@ -64,9 +64,10 @@ protected:
     }
     std::vector<std::string> Take() { return std::exchange(seen, {}); }
 
+    // Before the runtime, whose end the components still note.
+    std::vector<std::string> seen;
     std::shared_ptr<CaptureLogSink> capture = std::make_shared<CaptureLogSink>();
     std::unique_ptr<Runtime> rt;
-    std::vector<std::string> seen;
 };
 
 TEST_F(FrameTest, EveryPhaseRunsItsEntriesAroundTheRuntimesOwnWork) {
