@@ -176,7 +176,6 @@ public:
     // Log sinks. With none, lines go to standard error.
     void AddLogSink(std::shared_ptr<LogSink> sink) { logSinks.Add(std::move(sink)); }
     void ClearLogSinks() { logSinks.Clear(); }
-    void WriteLog(const LogEntry& entry) { logSinks.Write(entry); }
 
     // Trace lines go to `writer`, stamped with the frame and game time; null
     // stops tracing.
