@@ -36,9 +36,9 @@ LOOMWORK_ENUM(ContactMessage, TriggerEnter, TriggerStay, TriggerExit, CollisionE
 // colliders touch and the contact normal there, pointing from the other
 // collider towards the receiver's; triggers leave both at zero.
 struct Contact {
-    Ref<SceneObject> other;  // the other collider's object; absent once it is gone
-    Vec3 point;
-    Vec3 normal;
+    Ref<SceneObject> other{};  // the other collider's object; absent once it is gone
+    Vec3 point{};
+    Vec3 normal{};
 };
 
 class ContactQueue {

@@ -95,7 +95,7 @@ class ComponentSpan {
 public:
     class iterator {
     public:
-        explicit iterator(Component* const* at) : at(at) {}
+        explicit iterator(Component* const* first) : at(first) {}
         T* operator*() const { return static_cast<T*>(*at); }
         iterator& operator++() {
             ++at;
@@ -107,7 +107,7 @@ public:
         Component* const* at;
     };
 
-    explicit ComponentSpan(std::span<Component* const> all) : all(all) {}
+    explicit ComponentSpan(std::span<Component* const> components) : all(components) {}
     iterator begin() const { return iterator(all.data()); }
     iterator end() const { return iterator(all.data() + all.size()); }
     size_t size() const { return all.size(); }
@@ -120,12 +120,12 @@ private:
 struct RuntimeOptions {
     uint64_t seed = 0;
     std::string platform = "mobile";  // "mobile" or "desktop"
-    std::string culture;              // "" is the invariant culture
-    std::optional<std::string> now;   // ISO local time; the system clock when absent
+    std::string culture{};             // "" is the invariant culture
+    std::optional<std::string> now{};  // ISO local time; the system clock when absent
     float fixedDeltaTime = 0.02f;
     // The layers above the scene model, lowest first (Loomwork::Modules() for
     // the whole runtime).
-    std::vector<const Module*> modules;
+    std::vector<const Module*> modules{};
 };
 
 class Runtime : public ObjectRegistry, private TraceSink {

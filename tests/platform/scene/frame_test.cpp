@@ -130,8 +130,8 @@ TEST_F(FrameTest, AnErrorInAnEntryIsLoggedAndTheFrameGoesOn) {
     Make("R");
     rt->Tick(0.01f);
     EXPECT_EQ(capture->Lines(), (std::vector<std::string>{"error: the service failed", "error: unknown error"}));
-    auto seen = Take();
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), "R.LateUpdate"), 1);
+    const auto lines = Take();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "R.LateUpdate"), 1);
 }
 
 TEST_F(FrameTest, TheDescriptionListsEachPhaseWithTheRuntimesWorkInPlace) {
