@@ -95,7 +95,8 @@ void EventSystem::Fields(FieldList<EventSystem>& f) {
 
 EventSystem* EventSystem::current() {
     Runtime* rt = Runtime::Current();
-    return rt ? rt->services().Get<UIEventSystemState>().current() : nullptr;
+    const UIEventSystemState* ui = rt ? rt->services().Find<UIEventSystemState>() : nullptr;
+    return ui ? ui->current() : nullptr;
 }
 
 void EventSystem::OnEnable() { UIState().Register(*this); }
