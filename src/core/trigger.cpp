@@ -65,7 +65,8 @@ std::string Trigger::PlatformKey::Description() {
 
 Trigger::Platforms Trigger::RunningPlatform() {
     Platform::Runtime* rt = Platform::Runtime::Current();
-    if (rt && rt->device().platform() == Platform::PlatformKind::Desktop)
+    const Platform::DeviceInfo* device = rt ? rt->services().Find<Platform::DeviceInfo>() : nullptr;
+    if (device && device->platform() == Platform::PlatformKind::Desktop)
         return Platforms::Desktop;
     // The game is a phone game: a run is a phone unless told otherwise.
     return Platforms::Mobile;

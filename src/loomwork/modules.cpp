@@ -4,14 +4,17 @@
 #include "characters/module.hpp"
 #include "core/module.hpp"
 #include "persistence/module.hpp"
+#include "platform/input/module.hpp"
+#include "platform/ui/module.hpp"
 #include "stats/module.hpp"
 #include "variables/module.hpp"
 
 namespace Loomwork {
 
 std::span<const Platform::Module* const> Modules() {
-    static const Platform::Module* const ALL[] = {&Core::MODULE,  &Persistence::MODULE, &Variables::MODULE,
-                                                  &Stats::MODULE, &Characters::MODULE,  &Catalogue::MODULE};
+    static const Platform::Module* const ALL[] = {
+        &Platform::INPUT_MODULE, &Platform::UI_MODULE, &Core::MODULE,       &Persistence::MODULE,
+        &Variables::MODULE,      &Stats::MODULE,       &Characters::MODULE, &Catalogue::MODULE};
     return ALL;
 }
 

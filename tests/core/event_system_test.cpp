@@ -105,7 +105,7 @@ TEST_F(EventSystemTest, TheObjectUnderAPointer) {
     button.AddComponent<Button>();
     StubRaycaster& raycaster = SceneObject::Create("Raycaster").AddComponent<StubRaycaster>();
     raycaster.hit = Ref<SceneObject>(&sign);
-    rt->input().SetMousePosition({100, 100});
+    rt->services().Get<InputState>().SetMousePosition({100, 100});
     Frames(1);
     EXPECT_EQ(manager.inputModule->GameObjectUnderPointer(), &sign);
     EXPECT_EQ(manager.GetPointerGameObject(MOUSE_LEFT_POINTER), &sign);

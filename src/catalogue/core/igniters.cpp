@@ -5,6 +5,7 @@
 #include "platform/render/camera.hpp"
 #include "platform/diagnostics/log.hpp"
 #include "platform/scene/register.hpp"
+#include "platform/scene/runtime.hpp"
 
 namespace Loomwork::Core {
 
@@ -17,8 +18,8 @@ template <bool WhenVisible>
 void IgniterVisibility<WhenVisible>::LateUpdate() {
     const Platform::Vec3 position = transform().position();
     bool now = false;
-    for (const Platform::Camera* camera : Platform::FindObjectsOfType<Platform::Camera>())
-        if (camera->Sees(position)) {
+    for (const Platform::Camera* camera : Platform::Runtime::Require().EnabledComponents<Platform::Camera>())
+        if (!camera->IsDestroyRequested() && camera->Sees(position)) {
             now = true;
             break;
         }

@@ -3,9 +3,11 @@
 #include <iostream>
 #include <sstream>
 
-#include "platform/scene/runtime.hpp"
-
 namespace Loomwork::Platform {
+
+namespace {
+LogSink* OUTPUT = nullptr;
+}  // namespace
 
 std::string FormatLogLine(const LogEntry& entry) {
     switch (entry.level) {
@@ -30,6 +32,16 @@ std::vector<std::string> CaptureLogSink::Lines() const {
     return out;
 }
 
+void LogSinks::Write(const LogEntry& entry) {
+    if (sinks.empty()) {
+        std::cerr << FormatLogLine(entry) << '\n';
+        return;
+    }
+    for (const auto& sink : sinks) sink->Write(entry);
+}
+
+void Log::Install(LogSink* output) { OUTPUT = output; }
+
 void Log::Info(std::string_view message, const Object* context) { Write(LogLevel::Info, message, context); }
 void Log::Warning(std::string_view message, const Object* context) { Write(LogLevel::Warning, message, context); }
 void Log::Error(std::string_view message, const Object* context) { Write(LogLevel::Error, message, context); }
@@ -39,15 +51,11 @@ void Log::Write(LogLevel level, std::string_view message, const Object* context)
     entry.level = level;
     entry.message = std::string(message);
     entry.context = Ref<Object>(const_cast<Object*>(context));
-    if (const auto* c = dynamic_cast<const Component*>(context); c && c->IsAwake() && &c->sceneObject())
-        entry.contextName = c->sceneObject().name;
-    else if (context)
-        entry.contextName = context->name;
-    if (Runtime* rt = Runtime::Current()) {
-        rt->WriteLog(entry);
-    } else {
+    if (context) entry.contextName = context->LogName();
+    if (OUTPUT)
+        OUTPUT->Write(entry);
+    else
         std::cerr << FormatLogLine(entry) << '\n';
-    }
 }
 
 }  // namespace Loomwork::Platform

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,8 +50,23 @@ public:
     std::vector<LogEntry> entries;
 };
 
+// Hands every entry to each of its sinks; with none, writes it to standard error.
+class LogSinks : public LogSink {
+public:
+    void Add(std::shared_ptr<LogSink> sink) { sinks.push_back(std::move(sink)); }
+    void Clear() { sinks.clear(); }
+    void Write(const LogEntry& entry) override;
+
+private:
+    std::vector<std::shared_ptr<LogSink>> sinks;
+};
+
 class Log {
 public:
+    // Where entries go: the current runtime installs its sinks while it is
+    // current. With none installed, lines go to standard error.
+    static void Install(LogSink* output);
+
     static void Info(std::string_view message, const Object* context = nullptr);
     static void Warning(std::string_view message, const Object* context = nullptr);
     static void Error(std::string_view message, const Object* context = nullptr);

@@ -2,10 +2,11 @@
 
 #include <stdexcept>
 
-#include "platform/reflection/fields.hpp"
-#include "platform/scene/runtime.hpp"
-
 namespace Loomwork::Platform {
+
+namespace {
+TraceSink* SINK = nullptr;
+}  // namespace
 
 FileTraceWriter::FileTraceWriter(const std::string& path) : out(path, std::ios::out | std::ios::trunc) {
     if (!out) throw std::runtime_error(path + ": cannot open the trace file for writing");
@@ -16,22 +17,12 @@ void FileTraceWriter::Write(const nlohmann::ordered_json& line) {
     out.flush();
 }
 
-bool Trace::Enabled() {
-    Runtime* rt = Runtime::Current();
-    return rt && rt->Trace();
-}
+bool Trace::Enabled() { return SINK != nullptr; }
 
 void Trace::Emit(std::string_view event, nlohmann::ordered_json fields) {
-    Runtime* rt = Runtime::Current();
-    if (!rt || !rt->Trace()) return;
-    nlohmann::ordered_json line = nlohmann::ordered_json::object();
-    line["frame"] = rt->time().frameCount;
-    // The float's shortest digits: 0.04, not 0.03999999910593033.
-    line["time"] = WriteFloatValue(static_cast<float>(rt->time().time));
-    line["event"] = event;
-    if (fields.is_object())
-        for (auto& [k, v] : fields.items()) line[k] = v;
-    rt->Trace()->Write(line);
+    if (SINK) SINK->Emit(event, std::move(fields));
 }
+
+void Trace::Install(TraceSink* sink) { SINK = sink; }
 
 }  // namespace Loomwork::Platform

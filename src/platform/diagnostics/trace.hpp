@@ -35,11 +35,23 @@ public:
     std::vector<nlohmann::ordered_json> lines;
 };
 
+// Where Trace::Emit goes: it stamps each event with the frame and game time
+// and writes the line. The current runtime installs one while it traces.
+class TraceSink {
+public:
+    virtual void Emit(std::string_view event, nlohmann::ordered_json fields) = 0;
+
+protected:
+    ~TraceSink() = default;
+};
+
 struct Trace {
     // Cheap test first, so callers build the event's fields only when tracing.
     static bool Enabled();
     // Writes {"frame": N, "time": T, "event": event, ...fields}.
     static void Emit(std::string_view event, nlohmann::ordered_json fields = nlohmann::ordered_json::object());
+    // Null stops tracing.
+    static void Install(TraceSink* sink);
 };
 
 }  // namespace Loomwork::Platform

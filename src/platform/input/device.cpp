@@ -81,10 +81,11 @@ void DeviceInfo::SetPlatform(std::string_view name) {
 std::string DeviceInfo::platformName() const { return kind == PlatformKind::Mobile ? "mobile" : "desktop"; }
 
 namespace {
-const DeviceFacts& Facts() { return Runtime::Require().device().facts; }
+DeviceInfo& Current() { return Runtime::Require().services().Get<DeviceInfo>(); }
+const DeviceFacts& Facts() { return Current().facts; }
 }  // namespace
 
-PlatformKind Device::platform() { return Runtime::Require().device().platform(); }
+PlatformKind Device::platform() { return Current().platform(); }
 bool Device::isMobilePlatform() { return platform() == PlatformKind::Mobile; }
 OperatingSystemFamily Device::operatingSystemFamily() { return Facts().operatingSystemFamily; }
 std::string Device::operatingSystem() { return Facts().operatingSystem; }

@@ -346,7 +346,7 @@ bool InputState::GetButtonUp(std::string_view name) const { return AnyButton(nam
 // --- facades -------------------------------------------------------------------------
 
 namespace {
-InputState& Current() { return Runtime::Require().input(); }
+InputState& Current() { return Runtime::Require().services().Get<InputState>(); }
 }  // namespace
 
 bool Input::GetKey(KeyCode key) { return Current().GetKey(key); }
@@ -365,7 +365,7 @@ Vec2 Input::mouseScrollDelta() { return Current().mouseScrollDelta(); }
 int Input::touchCount() { return Current().touchCount(); }
 Touch Input::GetTouch(int index) { return Current().GetTouch(index); }
 std::vector<Touch> Input::touches() { return Current().touches(); }
-bool Input::touchSupported() { return Runtime::Require().device().platform() == PlatformKind::Mobile; }
+bool Input::touchSupported() { return Device::platform() == PlatformKind::Mobile; }
 float Input::GetAxis(std::string_view name) { return Current().GetAxis(name); }
 float Input::GetAxisRaw(std::string_view name) { return Current().GetAxisRaw(name); }
 bool Input::GetButton(std::string_view name) { return Current().GetButton(name); }

@@ -99,37 +99,37 @@ const std::vector<EventKind>& Kinds() {
          [](const Json& e, LoadContext& ctx) -> Apply {
              auto scope = ctx.Member("keyDown");
              const KeyCode key = LoadAs<KeyCode>(e["keyDown"], ctx);
-             return [key](Runtime& rt, const std::string&) { rt.input().PressKey(key); };
+             return [key](Runtime& rt, const std::string&) { rt.services().Get<InputState>().PressKey(key); };
          }},
         {"keyUp", {},
          [](const Json& e, LoadContext& ctx) -> Apply {
              auto scope = ctx.Member("keyUp");
              const KeyCode key = LoadAs<KeyCode>(e["keyUp"], ctx);
-             return [key](Runtime& rt, const std::string&) { rt.input().ReleaseKey(key); };
+             return [key](Runtime& rt, const std::string&) { rt.services().Get<InputState>().ReleaseKey(key); };
          }},
         {"mouse", {},
          [](const Json& e, LoadContext& ctx) -> Apply {
              auto scope = ctx.Member("mouse");
              const Vec2 position = LoadFiniteVector<Vec2>(e["mouse"], ctx);
-             return [position](Runtime& rt, const std::string&) { rt.input().SetMousePosition(position); };
+             return [position](Runtime& rt, const std::string&) { rt.services().Get<InputState>().SetMousePosition(position); };
          }},
         {"mouseDown", {},
          [](const Json& e, LoadContext& ctx) -> Apply {
              auto scope = ctx.Member("mouseDown");
              const int b = LoadIntIn(e["mouseDown"], ctx, 0, 6, "a mouse button 0 (left), 1 (right), 2 (middle) to 6");
-             return [b](Runtime& rt, const std::string&) { rt.input().PressMouseButton(b); };
+             return [b](Runtime& rt, const std::string&) { rt.services().Get<InputState>().PressMouseButton(b); };
          }},
         {"mouseUp", {},
          [](const Json& e, LoadContext& ctx) -> Apply {
              auto scope = ctx.Member("mouseUp");
              const int b = LoadIntIn(e["mouseUp"], ctx, 0, 6, "a mouse button 0 (left), 1 (right), 2 (middle) to 6");
-             return [b](Runtime& rt, const std::string&) { rt.input().ReleaseMouseButton(b); };
+             return [b](Runtime& rt, const std::string&) { rt.services().Get<InputState>().ReleaseMouseButton(b); };
          }},
         {"scroll", {},
          [](const Json& e, LoadContext& ctx) -> Apply {
              auto scope = ctx.Member("scroll");
              const Vec2 delta = LoadFiniteVector<Vec2>(e["scroll"], ctx);
-             return [delta](Runtime& rt, const std::string&) { rt.input().AddScroll(delta); };
+             return [delta](Runtime& rt, const std::string&) { rt.services().Get<InputState>().AddScroll(delta); };
          }},
         {"touch", {"phase", "position", "tapCount"},
          [](const Json& e, LoadContext& ctx) -> Apply {
@@ -147,7 +147,7 @@ const std::vector<EventKind>& Kinds() {
                  auto scope = ctx.Member("tapCount");
                  taps = LoadIntIn(e["tapCount"], ctx, 1, 1 << 20, "a tap count, 1 or more");
              }
-             return [=](Runtime& rt, const std::string&) { rt.input().ReportTouch(finger, phase, position, taps); };
+             return [=](Runtime& rt, const std::string&) { rt.services().Get<InputState>().ReportTouch(finger, phase, position, taps); };
          }},
         {"axis", {"value"},
          [](const Json& e, LoadContext& ctx) -> Apply {
@@ -159,13 +159,13 @@ const std::vector<EventKind>& Kinds() {
                  name = e["axis"].get<std::string>();
              }
              const float value = Required(e, "value", "axis", ctx, [&](const Json& j) { return LoadFinite(j, ctx); });
-             return [name, value](Runtime& rt, const std::string&) { rt.input().SetAxis(name, value); };
+             return [name, value](Runtime& rt, const std::string&) { rt.services().Get<InputState>().SetAxis(name, value); };
          }},
         {"acceleration", {},
          [](const Json& e, LoadContext& ctx) -> Apply {
              auto scope = ctx.Member("acceleration");
              const Vec3 a = LoadFiniteVector<Vec3>(e["acceleration"], ctx);
-             return [a](Runtime& rt, const std::string&) { rt.input().SetAcceleration(a); };
+             return [a](Runtime& rt, const std::string&) { rt.services().Get<InputState>().SetAcceleration(a); };
          }},
         {"device", {},
          [](const Json& e, LoadContext& ctx) -> Apply {
@@ -177,7 +177,7 @@ const std::vector<EventKind>& Kinds() {
              CheckDeviceFacts(facts, scratch, ctx);
              return [facts](Runtime& rt, const std::string& where) {
                  LoadContext apply(where);
-                 LoadRecordFields(TypeOf<DeviceFacts>(), &rt.device().facts, facts, apply);
+                 LoadRecordFields(TypeOf<DeviceFacts>(), &rt.services().Get<DeviceInfo>().facts, facts, apply);
              };
          }},
         {"click", {"button"},
@@ -199,7 +199,7 @@ const std::vector<EventKind>& Kinds() {
                      Log::Warning(where + ": no loaded object has the id \"" + id + "\"; the click does nothing");
                      return;
                  }
-                 rt.ui().Click(*target, button);
+                 rt.services().Get<UIEventSystemState>().Click(*target, button);
              };
          }},
     };
@@ -330,7 +330,7 @@ void InputTimeline::Feed(Runtime& rt) {
 
 void InputTimeline::Install(Runtime& rt, InputTimeline timeline) {
     auto shared = std::make_shared<InputTimeline>(std::move(timeline));
-    rt.SetInputFeeder([shared](Runtime& r) { shared->Feed(r); });
+    rt.phases().Add(Phase::Input, 0, "playback.feed", [shared, &rt] { shared->Feed(rt); });
 }
 
 }  // namespace Loomwork::Platform

@@ -39,7 +39,7 @@ public:
     // an event at `frame` N in frame N, one at `time` T in the first frame
     // whose game time at its start reaches T. Traces the applied events.
     void Feed(Runtime& rt);
-    // Makes `timeline` the runtime's input feeder.
+    // Feeds `timeline` to the runtime in each frame's input phase.
     static void Install(Runtime& rt, InputTimeline timeline);
 
 private:

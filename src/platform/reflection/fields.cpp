@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstdio>
 
-#include "platform/scene/scene_object.hpp"
 
 namespace Loomwork::Platform {
 
@@ -309,15 +308,13 @@ void WriteRecordFields(const TypeInfo& info, const void* self, SaveContext& ctx,
 }
 
 Object* FirstComponentOfType(Object* sceneObject, const std::function<bool(Object*)>& isT) {
-    auto* obj = dynamic_cast<SceneObject*>(sceneObject);
-    if (!obj) return nullptr;
-    for (const auto& c : obj->Components())
-        if (!c->IsDestroyRequested() && isT(c.get())) return c.get();
-    return nullptr;
+    return sceneObject ? sceneObject->ComponentFor(isT) : nullptr;
 }
 
 void AssetMismatch(LoadContext& ctx, const Object* asset, const std::string& typeName, const Json& j) {
-    if (dynamic_cast<const SceneObject*>(asset) && j.is_object() && j.contains("asset")) {
+    // An asset with components is a stored template (it has its transform at least).
+    const bool isTemplate = asset && asset->ComponentFor([](Object*) { return true; });
+    if (isTemplate && j.is_object() && j.contains("asset")) {
         auto scope = ctx.Member("asset");
         ctx.Fail("the template " + j["asset"].dump() + " has no component of type " + typeName + " on its root object");
     }

@@ -1,16 +1,18 @@
 #include "platform/reflection/object.hpp"
 
-#include "platform/scene/runtime.hpp"
-
 namespace Loomwork::Platform {
 
-Object::Object() {
-    Runtime* rt = Runtime::Current();
-    instanceId = rt ? rt->RegisterObject(*this) : 0;
-}
+namespace {
+ObjectRegistry* CURRENT_REGISTRY = nullptr;
+}  // namespace
+
+ObjectRegistry* ObjectRegistry::Current() { return CURRENT_REGISTRY; }
+void ObjectRegistry::Install(ObjectRegistry* registry) { CURRENT_REGISTRY = registry; }
+
+Object::Object() { instanceId = CURRENT_REGISTRY ? CURRENT_REGISTRY->RegisterObject(*this) : 0; }
 
 Object::~Object() {
-    if (Runtime* rt = Runtime::Current(); rt && instanceId != 0) rt->UnregisterObject(*this);
+    if (CURRENT_REGISTRY && instanceId != 0) CURRENT_REGISTRY->UnregisterObject(*this);
     Unlink();
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -49,6 +50,14 @@ public:
     // since every Ref made from a raw pointer asks for it.
     ObjectLink* Link() const { return link ? link : MakeLink(); }
 
+    // The name log lines keep for the object: its own; a component's is its
+    // scene object's.
+    virtual const std::string& LogName() const { return name; }
+    // What a reference field of a component type takes when it names this
+    // object: a scene object's first live component that `isT` accepts. Null
+    // for objects that have no components.
+    virtual Object* ComponentFor(const std::function<bool(Object*)>& /*isT*/) const { return nullptr; }
+
 protected:
     void MarkDestroyRequested() { destroyRequested = true; }
 
@@ -62,6 +71,23 @@ private:
     bool destroyRequested = false;
     bool dead = false;
     mutable ObjectLink* link = nullptr;
+};
+
+// Where objects register for their instance ids. The current runtime
+// implements it and installs itself while it is current; objects made while
+// none is installed get id 0.
+class ObjectRegistry {
+public:
+    static ObjectRegistry* Current();
+    static void Install(ObjectRegistry* registry);
+
+    // A new object's instance id.
+    virtual int32_t RegisterObject(Object& object) = 0;
+    // The object is being freed.
+    virtual void UnregisterObject(Object& object) = 0;
+
+protected:
+    ~ObjectRegistry() = default;
 };
 
 // A reference that reads as absent once its object is gone; it never dangles.

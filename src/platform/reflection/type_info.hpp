@@ -80,6 +80,10 @@ struct TypeInfo {
     bool hasFixedUpdate = false;
     bool hasUpdate = false;
     bool hasLateUpdate = false;
+    // Where the class's per-frame notifications run among the others: lower
+    // orders first, equal ones in creation order. The class's static
+    // EXECUTION_ORDER when it has one (scene_object.hpp).
+    int executionOrder = 0;
 
     bool IsA(const TypeInfo& other) const;
     // Fields of the whole chain, base classes first; `self` is adjusted per class.

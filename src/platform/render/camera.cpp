@@ -3,12 +3,15 @@
 #include <cmath>
 
 #include "platform/scene/register.hpp"
+#include "platform/scene/runtime.hpp"
 
 namespace Loomwork::Platform {
 
 Camera* Camera::main() {
-    for (Camera* c : FindObjectsOfType<Camera>())
-        if (c->CompareTag("MainCamera")) return c;
+    Runtime* rt = Runtime::Current();
+    if (!rt) return nullptr;
+    for (Camera* c : rt->EnabledComponents<Camera>())
+        if (!c->IsDestroyRequested() && c->CompareTag("MainCamera")) return c;
     return nullptr;
 }
 

@@ -15,8 +15,8 @@ public:
     float farClipPlane = 1000;
     float aspect = 16.0f / 9.0f;  // width over height
 
-    // The first active, enabled camera whose object is tagged "MainCamera";
-    // null when none.
+    // The first active, enabled camera (in creation order) whose object is
+    // tagged "MainCamera"; null when none.
     static Camera* main();
 
     // (0, 0) is the bottom left of the view, (1, 1) the top right; z is the

@@ -1,19 +1,17 @@
 #include "platform/scene/runtime.hpp"
 
 #include <algorithm>
-#include <iostream>
+#include <limits>
 #include <stdexcept>
 
 #include "platform/base/clock.hpp"
 #include "platform/base/culture.hpp"
-#include "platform/input/device.hpp"
-#include "platform/input/input.hpp"
 #include "platform/base/random.hpp"
+#include "platform/diagnostics/trace.hpp"
+#include "platform/reflection/fields.hpp"
 #include "platform/scene/register.hpp"
 #include "platform/scene/resources.hpp"
 #include "platform/scene/scene_file.hpp"
-#include "platform/diagnostics/trace.hpp"
-#include "platform/ui/ui.hpp"
 
 namespace Loomwork::Platform {
 
@@ -34,21 +32,17 @@ LOOMWORK_STATIC_COMPONENT(RectTransform, Transform);
 // --- construction ------------------------------------------------------------------
 
 Runtime::Runtime(RuntimeOptions options) : opts(std::move(options)) {
+    const Culture* culture = Culture::Find(opts.culture);
+    if (!culture) throw std::invalid_argument("unknown culture \"" + opts.culture + "\"");
     previous = CURRENT;
-    CURRENT = this;
+    MakeCurrent(this);
     ResetStatics();
 
     timeState.fixedDeltaTime = std::max(0.0f, opts.fixedDeltaTime);
-    const Culture* culture = Culture::Find(opts.culture);
-    if (!culture) throw std::invalid_argument("unknown culture \"" + opts.culture + "\"");
     currentCulture = culture;
     clockService = std::make_unique<Clock>(opts.now ? Clock::ParseFixed(*opts.now) : Clock());
     randomSource = std::make_unique<Random>(opts.seed);
-    inputState = std::make_unique<InputState>();
-    deviceInfo = std::make_unique<DeviceInfo>();
-    deviceInfo->SetPlatform(opts.platform);
     resourceStore = std::make_unique<Resources>();
-    uiState = std::make_unique<UIEventSystemState>();
 
     layerNames[0] = "Default";
     layerNames[1] = "TransparentFX";
@@ -63,27 +57,45 @@ Runtime::Runtime(RuntimeOptions options) : opts(std::move(options)) {
     scenes.back()->loaded = true;
     activeScene = scenes.back().get();
 
-    RegisterTypes(opts.modules);
-    for (const Module* module : opts.modules)
-        if (module->install) module->install(*this);
+    try {
+        RegisterTypes(opts.modules);
+        for (const Module* module : opts.modules)
+            if (module->install) module->install(*this);
+    } catch (...) {
+        // No destructor runs for a runtime that was never made: undo what
+        // the modules did, and give the current runtime back.
+        Close();
+        throw;
+    }
 }
 
-Runtime::~Runtime() {
+Runtime::~Runtime() { Close(); }
+
+void Runtime::Close() {
     // Objects unregister from the runtime that owns them, even when another
     // runtime was made current meanwhile.
     Runtime* outer = CURRENT;
-    CURRENT = this;
+    MakeCurrent(this);
     Quit();
+    serviceTable.Clear();
     resourceStore.reset();
     for (auto& list : frameLists) list.clear();
     startQueue.clear();
+    componentIndexes.clear();
     if (outer == this) {
         ResetStatics();
-        CURRENT = previous;
+        MakeCurrent(previous);
     } else {
         for (auto reset : std::exchange(dynamicResets, {})) reset();
-        CURRENT = outer;
+        MakeCurrent(outer);
     }
+}
+
+void Runtime::MakeCurrent(Runtime* rt) {
+    CURRENT = rt;
+    ObjectRegistry::Install(rt);
+    Log::Install(rt ? &rt->logSinks : nullptr);
+    Trace::Install(rt && rt->trace ? rt : nullptr);
 }
 
 Runtime* Runtime::Current() { return CURRENT; }
@@ -111,12 +123,20 @@ std::unique_ptr<Scene> Runtime::NewScene(std::string name) {
     return scene;
 }
 
-void Runtime::WriteLog(const LogEntry& entry) {
-    if (logSinks.empty()) {
-        std::cerr << FormatLogLine(entry) << '\n';
-        return;
-    }
-    for (const auto& sink : logSinks) sink->Write(entry);
+void Runtime::SetTrace(std::shared_ptr<TraceWriter> writer) {
+    trace = std::move(writer);
+    if (CURRENT == this) Trace::Install(trace ? this : nullptr);
+}
+
+void Runtime::Emit(std::string_view event, OrderedJson fields) {
+    OrderedJson line = OrderedJson::object();
+    line["frame"] = timeState.frameCount;
+    // The float's shortest digits: 0.04, not 0.03999999910593033.
+    line["time"] = WriteFloatValue(static_cast<float>(timeState.time));
+    line["event"] = event;
+    if (fields.is_object())
+        for (auto& [k, v] : fields.items()) line[k] = v;
+    trace->Write(line);
 }
 
 // --- the frame ----------------------------------------------------------------------
@@ -131,36 +151,49 @@ void Runtime::RequestQuit() {
 void Runtime::Tick(float dt) {
     if (quitDone) return;
     inFrame = true;
+    phaseTable.Commit();
     if (!startedUp) {
         startedUp = true;
         for (const Module* module : opts.modules)
             if (module->startup) Guard(nullptr, module->startup);
     }
-    const float unscaled = dt > 0 ? dt : 0;
-    timeState.unscaledDeltaTime = unscaled;
-    timeState.deltaTime = unscaled * std::max(0.0f, timeState.timeScale);
-    timeState.time += timeState.deltaTime;
-    timeState.unscaledTime += unscaled;
-    timeState.realtimeSinceStartup += unscaled;
-    clockService->Advance(unscaled);
-    scheduler.SetClock(timeState.frameCount, timeState.time, timeState.realtimeSinceStartup);
-
-    RunSceneOps();
-    RunStarts();
-
-    inputState->NewFrame(timeState.frameCount);
-    if (inputFeeder) Guard(nullptr, [&] { inputFeeder(*this); });
-    inputState->Sample(timeState.unscaledDeltaTime);
-
-    RunFixedSteps();
-    RunPerFrame<UPDATE, &Component::Update>();
-    scheduler.Tick();
-    RunPerFrame<LATE_UPDATE, &Component::LateUpdate>();
-    RunDestroys();
+    RunPhase(Phase::Time, [&] {
+        const float unscaled = dt > 0 ? dt : 0;
+        timeState.unscaledDeltaTime = unscaled;
+        timeState.deltaTime = unscaled * std::max(0.0f, timeState.timeScale);
+        timeState.time += timeState.deltaTime;
+        timeState.unscaledTime += unscaled;
+        timeState.realtimeSinceStartup += unscaled;
+        clockService->Advance(unscaled);
+        scheduler.SetClock(timeState.frameCount, timeState.time, timeState.realtimeSinceStartup);
+    });
+    RunPhase(Phase::SceneOperations, [&] { RunSceneOps(); });
+    RunPhase(Phase::Starts, [&] { RunStarts(); });
+    RunPhase(Phase::Input, [] {});
+    // Components added since the last frame take their places in execution order.
     CompactLists();
+    RunFixedSteps();
+    RunPhase(Phase::Update, [&] { RunPerFrame<UPDATE, &Component::Update>(); });
+    RunPhase(Phase::Routines, [&] { scheduler.Tick(); });
+    RunPhase(Phase::Animation, [] {});
+    RunPhase(Phase::LateUpdate, [&] { RunPerFrame<LATE_UPDATE, &Component::LateUpdate>(); });
+    RunPhase(Phase::UIEvents, [] {});
+    RunPhase(Phase::EndOfFrame, [&] {
+        RunDestroys();
+        CompactLists();
+    });
     ++timeState.frameCount;
     inFrame = false;
     if (quitRequested) Quit();
+}
+
+template <class Own>
+void Runtime::RunPhase(Phase phase, Own&& own) {
+    const std::vector<PhaseTable::Entry>& entries = phaseTable.Entries(phase);
+    size_t i = 0;
+    for (; i < entries.size() && entries[i].order < 0; ++i) Guard(nullptr, entries[i].run);
+    own();
+    for (; i < entries.size(); ++i) Guard(nullptr, entries[i].run);
 }
 
 void Runtime::RunStarts() {
@@ -195,14 +228,37 @@ void Runtime::RunFixedSteps() {
         timeState.fixedAccumulator -= step;
         timeState.fixedTime += step;
         timeState.inFixedStep = true;
-        RunPerFrame<FIXED_UPDATE, &Component::FixedUpdate>();
-        for (auto& hook : fixedStepHooks) Guard(nullptr, [&] { hook(step); });
+        RunPhase(Phase::FixedUpdate, [&] { RunPerFrame<FIXED_UPDATE, &Component::FixedUpdate>(); });
+        RunPhase(Phase::PhysicsStep, [] {});
+        RunPhase(Phase::ContactDispatch, [&] { DispatchContacts(); });
         timeState.inFixedStep = false;
         ++steps;
     }
     // Whatever could not be stepped within the bound is dropped rather than
     // carried into a spiral of ever longer frames.
     if (steps == MAX_FIXED_STEPS_PER_FRAME) timeState.fixedAccumulator = 0;
+}
+
+void Runtime::DispatchContacts() {
+    if (contactQueue.empty()) return;
+    // Indexed by ContactMessage.
+    static constexpr void (Component::*CALLS[])(const Contact&) = {
+        &Component::OnTriggerEnter,   &Component::OnTriggerStay,   &Component::OnTriggerExit,
+        &Component::OnCollisionEnter, &Component::OnCollisionStay, &Component::OnCollisionExit,
+    };
+    // Messages queued by these calls wait for the next dispatch.
+    for (const ContactQueue::Queued& q : contactQueue.Take()) {
+        SceneObject* receiver = q.receiver.get();
+        if (!receiver || Inert(*receiver) || !receiver->activeInHierarchy()) continue;
+        const auto call = CALLS[static_cast<size_t>(q.message)];
+        // Components a handler adds hear the next message, not this one.
+        const size_t count = receiver->components.size();
+        for (size_t i = 0; i < count && q.receiver && i < receiver->components.size(); ++i) {
+            Component* c = receiver->components[i].get();
+            if (!c->awoken || c->destroyed) continue;
+            Guard(c, [&] { (c->*call)(q.contact); });
+        }
+    }
 }
 
 template <Runtime::FrameList List, void (Component::*Call)()>
@@ -238,7 +294,38 @@ void Runtime::ForgetComponent(Component& c) {
     }
     if (c.startQueued && c.startSlot < startQueue.size() && startQueue[c.startSlot] == &c)
         startQueue[c.startSlot] = nullptr;
+    if (c.enabledNotified) Unindex(c);
     listsDirty = true;
+}
+
+std::span<Component* const> Runtime::MakeIndex(const void* key, bool (*matches)(const Component&)) {
+    ComponentIndex& index = componentIndexes.emplace_back(ComponentIndex{key, matches, {}});
+    for (Scene* scene : LiveScenes())
+        for (SceneObject* root : scene->GetRootGameObjects())
+            root->ForEachInHierarchy([&](SceneObject& o) {
+                for (const auto& c : o.components)
+                    if (c->enabledNotified && matches(*c)) index.members.push_back(c.get());
+            });
+    std::sort(index.members.begin(), index.members.end(),
+              [](const Component* a, const Component* b) { return a->sequence < b->sequence; });
+    return index.members;
+}
+
+std::vector<Component*>::iterator Runtime::IndexSlot(std::vector<Component*>& members, const Component& c) {
+    return std::lower_bound(members.begin(), members.end(), c.sequence,
+                            [](const Component* m, uint64_t sequence) { return m->sequence < sequence; });
+}
+
+void Runtime::Index(Component& c) {
+    for (ComponentIndex& index : componentIndexes)
+        if (index.matches(c)) index.members.insert(IndexSlot(index.members, c), &c);
+}
+
+void Runtime::Unindex(Component& c) {
+    for (ComponentIndex& index : componentIndexes) {
+        const auto at = IndexSlot(index.members, c);
+        if (at != index.members.end() && *at == &c) index.members.erase(at);
+    }
 }
 
 Object* Runtime::FindByInstanceID(int32_t id) const {
@@ -260,8 +347,15 @@ void Runtime::OnComponentAttached(Component& c) {
     c.sequence = nextSequence++;
     const bool overrides[FRAME_LISTS] = {c.type && c.type->hasFixedUpdate, c.type && c.type->hasUpdate,
                                          c.type && c.type->hasLateUpdate};
+    const int order = c.type ? c.type->executionOrder : 0;
     for (int l = 0; l < FRAME_LISTS; ++l) {
         if (!overrides[l]) continue;
+        // The lists stay in (execution order, creation order); a component
+        // of a lower order than the last one's waits at the end until the
+        // lists are put in order before the next frame's notifications. It
+        // has not started, so no notification of this frame reaches it.
+        if (order < tailOrders[l]) listsUnordered = true;
+        tailOrders[l] = std::max(tailOrders[l], order);
         c.frameSlots[l] = frameLists[l].size();
         frameLists[l].push_back(&c);
     }
@@ -280,6 +374,7 @@ void Runtime::AwakeComponent(Component& c) {
 void Runtime::EnableComponent(Component& c) {
     if (c.enabledNotified || c.destroyed || !c.awoken) return;
     c.enabledNotified = true;
+    if (!componentIndexes.empty()) Index(c);
     Guard(&c, [&] { c.OnEnable(); });
     if (!c.started && !c.startQueued && c.enabledNotified) {
         c.startQueued = true;
@@ -291,6 +386,7 @@ void Runtime::EnableComponent(Component& c) {
 void Runtime::DisableComponent(Component& c) {
     if (!c.enabledNotified) return;
     c.enabledNotified = false;
+    if (!componentIndexes.empty()) Unindex(c);
     Guard(&c, [&] { c.OnDisable(); });
 }
 
@@ -433,15 +529,23 @@ void Runtime::FreeReleased(std::vector<OwnerList>& owners) {
 void Runtime::Unlinked(Object& o) { o.Unlink(); }
 
 void Runtime::CompactLists() {
-    if (!listsDirty) return;
+    if (!listsDirty && !listsUnordered) return;
     for (int l = 0; l < FRAME_LISTS; ++l) {
         std::vector<Component*>& list = frameLists[l];
         std::erase(list, nullptr);
+        if (listsUnordered)
+            std::sort(list.begin(), list.end(), [](const Component* a, const Component* b) {
+                const int orderA = a->type->executionOrder;
+                const int orderB = b->type->executionOrder;
+                return orderA != orderB ? orderA < orderB : a->sequence < b->sequence;
+            });
         for (size_t i = 0; i < list.size(); ++i) list[i]->frameSlots[l] = i;
+        tailOrders[l] = list.empty() ? std::numeric_limits<int>::min() : list.back()->type->executionOrder;
     }
     std::erase(startQueue, nullptr);
     for (size_t i = 0; i < startQueue.size(); ++i) startQueue[i]->startSlot = i;
     listsDirty = false;
+    listsUnordered = false;
 }
 
 void Runtime::Quit() {

@@ -9,10 +9,11 @@ namespace Loomwork::Platform {
 
 const TypeInfo* EnsureComponentType(const std::type_info& cpp, TypeInfo& info, std::unique_ptr<Object> (*create)(),
                                      void* (*fromObject)(Object*), bool hasFixedUpdate, bool hasUpdate,
-                                     bool hasLateUpdate) {
+                                     bool hasLateUpdate, int executionOrder) {
     info.hasFixedUpdate = hasFixedUpdate;
     info.hasUpdate = hasUpdate;
     info.hasLateUpdate = hasLateUpdate;
+    info.executionOrder = executionOrder;
     if (!info.fromObject) info.fromObject = fromObject;
     if (info.name.empty()) {
         // Not registered by name: known under its C++ name, so copies still work.
@@ -35,6 +36,8 @@ Component::~Component() {
 }
 
 Transform& Component::transform() const { return owner->transform(); }
+
+const std::string& Component::LogName() const { return awoken && owner ? owner->name : name; }
 
 bool Component::isActiveAndEnabled() const {
     return owner && !destroyed && owner->activeInHierarchy() && SelfEnabled();
@@ -130,6 +133,12 @@ Component* SceneObject::AddComponent(std::string_view typeName) {
     if (!c) return nullptr;
     made.release();
     return &Attach(std::unique_ptr<Component>(c), type);
+}
+
+Object* SceneObject::ComponentFor(const std::function<bool(Object*)>& isT) const {
+    for (const auto& c : components)
+        if (!c->IsDestroyRequested() && isT(c.get())) return c.get();
+    return nullptr;
 }
 
 Object* Scene::FindByFileId(std::string_view id) const {

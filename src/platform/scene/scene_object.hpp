@@ -10,6 +10,7 @@
 
 #include "platform/base/math.hpp"
 #include "platform/reflection/object.hpp"
+#include "platform/scene/contacts.hpp"
 #include "platform/scene/routine.hpp"
 #include "platform/reflection/type_info.hpp"
 
@@ -24,8 +25,15 @@ template <class T>
 class FieldList;
 
 // A part of a SceneObject. Lifecycle notifications arrive in this order:
-// Awake, OnEnable, Start (before the first Update), FixedUpdate, Update,
-// LateUpdate, OnDisable, OnDestroy; OnApplicationQuit when the run ends.
+// Awake, OnEnable, Start (before the first Update), FixedUpdate, the contact
+// messages, Update, LateUpdate, OnDisable, OnDestroy; OnApplicationQuit when
+// the run ends (runtime.hpp has the whole frame).
+//
+// The per-frame notifications (FixedUpdate, Update, LateUpdate) reach the
+// components of all classes by their class's execution order, lowest first,
+// then in creation order. A class sets its order with a static member, which
+// its subclasses inherit (0 when none declares one):
+//   static constexpr int EXECUTION_ORDER = 100;  // after what it follows
 class Component : public Object {
 public:
     Component();
@@ -57,9 +65,21 @@ public:
     virtual void OnDestroy() {}
     virtual void OnApplicationQuit() {}
 
+    // Contact messages (contacts.hpp has when each is sent). They reach every
+    // component of the object, enabled or not.
+    virtual void OnTriggerEnter(const Contact& /*other*/) {}
+    virtual void OnTriggerStay(const Contact& /*other*/) {}
+    virtual void OnTriggerExit(const Contact& /*other*/) {}
+    virtual void OnCollisionEnter(const Contact& /*collision*/) {}
+    virtual void OnCollisionStay(const Contact& /*collision*/) {}
+    virtual void OnCollisionExit(const Contact& /*collision*/) {}
+
     // Lifecycle bookkeeping, owned by the runtime.
     bool IsAwake() const { return awoken; }
     bool IsStarted() const { return started; }
+
+    // Its object's name once it is awake.
+    const std::string& LogName() const override;
 
 protected:
     // Whether the component counts itself as enabled; behaviours override.
@@ -280,6 +300,8 @@ public:
     template <class F>
     void ForEachInHierarchy(F&& fn, bool includeInactive = true) const;
 
+    Object* ComponentFor(const std::function<bool(Object*)>& isT) const override;
+
 private:
     friend class Transform;
     friend class Runtime;
@@ -372,7 +394,7 @@ struct Layers {
 // class added to an object gets a TypeInfo (unregistered ones under their C++ name).
 const TypeInfo* EnsureComponentType(const std::type_info& cpp, TypeInfo& info, std::unique_ptr<Object> (*create)(),
                                      void* (*fromObject)(Object*), bool hasFixedUpdate, bool hasUpdate,
-                                     bool hasLateUpdate);
+                                     bool hasLateUpdate, int executionOrder);
 
 namespace Detail {
 template <class M>
@@ -384,6 +406,13 @@ struct MemberClass<R (C::*)()> {
 template <class T>
 constexpr bool Overrides(auto member) {
     return !std::is_same_v<typename MemberClass<decltype(member)>::type, Component>;
+}
+template <class T>
+constexpr int ExecutionOrderOf() {
+    if constexpr (requires { T::EXECUTION_ORDER; })
+        return T::EXECUTION_ORDER;
+    else
+        return 0;
 }
 }  // namespace Detail
 
@@ -398,7 +427,7 @@ const TypeInfo* ComponentTypeOf() {
                 return std::make_unique<T>();
         },
         [](Object* o) -> void* { return static_cast<T*>(o); }, Detail::Overrides<T>(&T::FixedUpdate), Detail::Overrides<T>(&T::Update),
-        Detail::Overrides<T>(&T::LateUpdate));
+        Detail::Overrides<T>(&T::LateUpdate), Detail::ExecutionOrderOf<T>());
     return info;
 }
 

@@ -21,10 +21,14 @@ LOOMWORK_STATIC_RECORD(SelectableColors);
 LOOMWORK_STATIC_COMPONENT(Selectable, UIBehaviour);
 LOOMWORK_STATIC_COMPONENT(Button, Selectable);
 
+namespace {
+UIEventSystemState& UIState() { return Runtime::Require().services().Get<UIEventSystemState>(); }
+}  // namespace
+
 // --- raycasters and input modules ------------------------------------------------------
 
-void UIRaycaster::OnEnable() { Runtime::Require().ui().Register(*this); }
-void UIRaycaster::OnDisable() { Runtime::Require().ui().Unregister(*this); }
+void UIRaycaster::OnEnable() { UIState().Register(*this); }
+void UIRaycaster::OnDisable() { UIState().Unregister(*this); }
 
 PointerEvent* PointerInputModule::GetLastPointerEvent(int pointerId) {
     auto it = pointers.find(pointerId);
@@ -46,7 +50,7 @@ PointerEvent& PointerInputModule::GetPointerEvent(int pointerId, bool* created) 
 void PointerInputModule::UpdatePointer(PointerEvent& event, Vec2 position) {
     event.delta = position - event.position;
     event.position = position;
-    const std::vector<UIRaycastHit> hits = Runtime::Require().ui().RaycastAll(event);
+    const std::vector<UIRaycastHit> hits = UIState().RaycastAll(event);
     event.currentRaycast = hits.empty() ? UIRaycastHit{} : hits.front();
 }
 
@@ -62,7 +66,7 @@ SceneObject* PointerInputModule::ObjectUnderPointer(int pointerId) const {
 }
 
 void StandaloneInputModule::Process() {
-    const InputState& input = Runtime::Require().input();
+    const InputState& input = Runtime::Require().services().Get<InputState>();
     for (PointerButton b : {PointerButton::Left, PointerButton::Right, PointerButton::Middle}) {
         bool created = false;
         PointerEvent& event = GetPointerEvent(MouseButtonPointerId(b), &created);
@@ -91,11 +95,12 @@ void EventSystem::Fields(FieldList<EventSystem>& f) {
 
 EventSystem* EventSystem::current() {
     Runtime* rt = Runtime::Current();
-    return rt ? rt->ui().current() : nullptr;
+    const UIEventSystemState* ui = rt ? rt->services().Find<UIEventSystemState>() : nullptr;
+    return ui ? ui->current() : nullptr;
 }
 
-void EventSystem::OnEnable() { Runtime::Require().ui().Register(*this); }
-void EventSystem::OnDisable() { Runtime::Require().ui().Unregister(*this); }
+void EventSystem::OnEnable() { UIState().Register(*this); }
+void EventSystem::OnDisable() { UIState().Unregister(*this); }
 
 void EventSystem::Start() {
     if (firstSelectedObject) SetSelectedObject(firstSelectedObject.get());
@@ -323,7 +328,7 @@ bool UIEventSystemState::Click(SceneObject& target, PointerButton button) {
     event.pointerId = MouseButtonPointerId(button);
     event.button = button;
     event.eventSystem = Ref<EventSystem>(current());
-    event.position = event.pressPosition = rt.input().mousePosition();
+    event.position = event.pressPosition = rt.services().Get<InputState>().mousePosition();
     event.currentRaycast.object = Ref<SceneObject>(&target);
     event.currentRaycast.screenPosition = event.position;
     event.pressRaycast = event.currentRaycast;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/input/input.hpp"
+#include "platform/input/module.hpp"
 #include "platform/scene/register.hpp"
 #include "platform/scene/runtime.hpp"
 
@@ -24,8 +25,8 @@ LOOMWORK_STATIC_COMPONENT(SpaceWatcher, Behaviour);
 
 class InputTest : public ::testing::Test {
 protected:
-    void SetUp() override { rt = std::make_unique<Runtime>(); }
-    InputState& in() { return rt->input(); }
+    void SetUp() override { rt = std::make_unique<Runtime>(RuntimeOptions{.modules = {&INPUT_MODULE}}); }
+    InputState& in() { return rt->services().Get<InputState>(); }
     void Frame(float dt = 0.1f) { rt->Tick(dt); }
     std::unique_ptr<Runtime> rt;
 };
@@ -44,11 +45,11 @@ TEST_F(InputTest, KeyEdgesLastOneFrameAndInputBetweenFramesGoesToTheNextOne) {
 }
 
 TEST_F(InputTest, APressAndReleaseInOneFrameShowsBothEdgesButNoHold) {
-    rt->SetInputFeeder([](Runtime& r) {
-        if (r.time().frameCount != 1) return;
-        r.input().PressKey(KeyCode::E);
-        r.input().ReleaseKey(KeyCode::E);
-        r.input().PressMouseButton(1);
+    rt->phases().Add(Phase::Input, 0, "test.feed", [this] {
+        if (rt->time().frameCount != 1) return;
+        in().PressKey(KeyCode::E);
+        in().ReleaseKey(KeyCode::E);
+        in().PressMouseButton(1);
     });
     Frame();
     Frame();

@@ -3,10 +3,12 @@
 
 #include "platform/input/device.hpp"
 #include "platform/input/input.hpp"
+#include "platform/input/module.hpp"
 #include "platform/playback/input_file.hpp"
 #include "platform/scene/register.hpp"
 #include "platform/scene/runtime.hpp"
 #include "platform/diagnostics/trace.hpp"
+#include "platform/ui/module.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace Loomwork::Platform {
@@ -96,6 +98,7 @@ LOOMWORK_STATIC_COMPONENT(Counter, Behaviour);
 class InputFileRun : public ::testing::Test {
 protected:
     void Start(const char* input, RuntimeOptions options = {}) {
+        options.modules = {&INPUT_MODULE, &UI_MODULE};
         rt = std::make_unique<Runtime>(options);
         rt->AddLogSink(capture);
         rt->SetTrace(trace);
@@ -130,7 +133,7 @@ TEST_F(InputFileRun, EventsApplyAtTheirFrameOrAtTheFirstFrameStartingAtTheirTime
         if (Input::GetKeyDown(KeyCode::Space)) s += "down ";
         if (Input::GetKeyUp(KeyCode::Space)) s += "up ";
         if (Input::touchCount() > 0 && Input::GetTouch(0).phase == TouchPhase::Began) s += "touch ";
-        if (rt->input().HasAxis("Steer")) s += "steer=" + std::to_string(Input::GetAxis("Steer")).substr(0, 4) + " ";
+        if (rt->services().Get<InputState>().HasAxis("Steer")) s += "steer=" + std::to_string(Input::GetAxis("Steer")).substr(0, 4) + " ";
         seen.push_back(s);
     }
     // Frame 5 starts at 5 x 0.02 s: the 0.1 s events land there, after the frame-5 ones in file order.

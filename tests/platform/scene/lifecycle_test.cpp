@@ -280,6 +280,20 @@ TEST_F(LifecycleTest, AnExceptionInANotificationIsLoggedAndTheLoopGoesOn) {
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "R.Update"), 2);
 }
 
+TEST_F(LifecycleTest, AnErrorThatIsNoStdExceptionIsLoggedAsUnknownWithItsObject) {
+    struct OddThrower : Behaviour {
+        void Update() override { throw 7; }
+    };
+    SceneObject::Create("Odd").AddComponent<OddThrower>();
+    SceneObject::Create("R").AddComponent<Recorder>();
+    rt->Tick(0.01f);
+    EXPECT_EQ(capture->Lines(), (std::vector<std::string>{"error: unknown error"}));
+    ASSERT_EQ(capture->entries.size(), 1u);
+    EXPECT_EQ(capture->entries[0].contextName, "Odd");
+    auto seen = Take();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "R.LateUpdate"), 1);
+}
+
 TEST_F(LifecycleTest, InstantiateCopiesDeeplyAndRemapsInternalReferences) {
     struct Linker : Behaviour {
         Ref<SceneObject> other;

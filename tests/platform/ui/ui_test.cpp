@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/input/input.hpp"
+#include "platform/input/module.hpp"
 #include "platform/scene/register.hpp"
 #include "platform/scene/runtime.hpp"
+#include "platform/ui/module.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace Loomwork::Platform {
@@ -52,7 +54,7 @@ protected:
     void SetUp() override { Reload(); }
     void Reload() {
         rt.reset();
-        rt = std::make_unique<Runtime>();
+        rt = std::make_unique<Runtime>(RuntimeOptions{.modules = {&INPUT_MODULE, &UI_MODULE}});
         rt->AddLogSink(capture);
         rt->RegisterScene("Menu", Menu(), "menu.json");
         rt->LoadScene("Menu");
@@ -85,7 +87,7 @@ TEST_F(UITest, ALeftClickOnAnActiveInteractableButtonFiresItsHook) {
     for (const Case& c : cases) {
         Reload();
         if (c.setup) c.setup();
-        const bool took = rt->ui().Click(Object("start"), c.button);
+        const bool took = rt->services().Get<UIEventSystemState>().Click(Object("start"), c.button);
         EXPECT_EQ(Clicks(), c.fires ? 1 : 0) << c.what;
         EXPECT_EQ(Object("label").GetComponent<Text>()->text, c.fires ? "Go!" : "Start") << c.what;
         if (c.fires) {
@@ -95,7 +97,7 @@ TEST_F(UITest, ALeftClickOnAnActiveInteractableButtonFiresItsHook) {
 }
 
 TEST_F(UITest, AClickTravelsUpFromAChildWithoutHandlers) {
-    EXPECT_TRUE(rt->ui().Click(Object("label")));
+    EXPECT_TRUE(rt->services().Get<UIEventSystemState>().Click(Object("label")));
     EXPECT_EQ(Clicks(), 1);
     // Press() is the same path from code.
     StartButton().Press();
@@ -107,7 +109,7 @@ TEST_F(UITest, AClickTravelsUpFromAChildWithoutHandlers) {
 
 TEST_F(UITest, APressTakenByAnotherSelectableBelowTheButtonIsNoClick) {
     Object("label").AddComponent<Selectable>();
-    EXPECT_FALSE(rt->ui().Click(Object("label")));
+    EXPECT_FALSE(rt->services().Get<UIEventSystemState>().Click(Object("label")));
     EXPECT_EQ(Clicks(), 0);
 }
 
@@ -118,7 +120,7 @@ TEST_F(UITest, TheEventSystemSelectsItsFirstObjectAndAPressMovesTheSelection) {
     Button& quit = *Object("quit").GetComponent<Button>();
     EXPECT_EQ(quit.currentSelectionState(), Selectable::SelectionState::Selected);
 
-    rt->ui().Click(Object("start"));
+    rt->services().Get<UIEventSystemState>().Click(Object("start"));
     EXPECT_EQ(system->currentSelectedObject(), &Object("start"));
     EXPECT_EQ(quit.currentSelectionState(), Selectable::SelectionState::Normal);
     EXPECT_EQ(StartButton().currentSelectionState(), Selectable::SelectionState::Selected);
@@ -130,7 +132,7 @@ TEST_F(UITest, TheEventSystemSelectsItsFirstObjectAndAPressMovesTheSelection) {
 
 TEST_F(UITest, TheInputModuleReportsWhatTheRaycastFoundUnderEachPointer) {
     auto* module = Object("events").GetComponent<StandaloneInputModule>();
-    rt->input().ReportTouch(4, TouchPhase::Began, {10, 10});
+    rt->services().Get<InputState>().ReportTouch(4, TouchPhase::Began, {10, 10});
     rt->Tick(0.02f);
     EXPECT_EQ(module->ObjectUnderPointer(MOUSE_LEFT_POINTER), nullptr) << "nothing is hit without raycasters";
     EXPECT_FALSE(EventSystem::current()->IsPointerOverObject());
@@ -142,7 +144,7 @@ TEST_F(UITest, TheInputModuleReportsWhatTheRaycastFoundUnderEachPointer) {
     EXPECT_EQ(module->ObjectUnderPointer(4), &Object("start"));
     EXPECT_TRUE(EventSystem::current()->IsPointerOverObject(4));
 
-    rt->input().ReportTouch(4, TouchPhase::Ended, {10, 10});
+    rt->services().Get<InputState>().ReportTouch(4, TouchPhase::Ended, {10, 10});
     rt->Tick(0.02f);
     rt->Tick(0.02f);
     EXPECT_EQ(module->ObjectUnderPointer(4), nullptr) << "a lifted finger's pointer is forgotten";
