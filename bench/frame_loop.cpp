@@ -28,7 +28,6 @@ class Idle : public Behaviour {
 public:
     void Update() override {}
 };
-LOOMWORK_STATIC_COMPONENT(Idle, Behaviour);
 
 // The floor's objects: one virtual Update and nothing else. Not inlined, so
 // the floor makes a real call even where the compiler guesses the target.

@@ -51,7 +51,6 @@ public:
         }
     }
 };
-LOOMWORK_STATIC_COMPONENT(Ticker, Behaviour);
 
 void RoutinesAgainstBareCoroutines(benchmark::State& state) {
     Runtime rt;

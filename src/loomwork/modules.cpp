@@ -5,6 +5,7 @@
 #include "core/module.hpp"
 #include "persistence/module.hpp"
 #include "platform/input/module.hpp"
+#include "platform/render/module.hpp"
 #include "platform/ui/module.hpp"
 #include "stats/module.hpp"
 #include "variables/module.hpp"
@@ -13,8 +14,9 @@ namespace Loomwork {
 
 std::span<const Platform::Module* const> Modules() {
     static const Platform::Module* const ALL[] = {
-        &Platform::INPUT_MODULE, &Platform::UI_MODULE, &Core::MODULE,       &Persistence::MODULE,
-        &Variables::MODULE,      &Stats::MODULE,       &Characters::MODULE, &Catalogue::MODULE};
+        &Platform::INPUT_MODULE, &Platform::RENDER_MODULE, &Platform::UI_MODULE, &Core::MODULE,
+        &Persistence::MODULE,    &Variables::MODULE,       &Stats::MODULE,     &Characters::MODULE,
+        &Catalogue::MODULE};
     return ALL;
 }
 

@@ -69,7 +69,7 @@ TEST_F(DatabasesTest, AnUnusableStoredDatabaseIsLoggedOnceAndTheDefaultsServe) {
         ASSERT_NE(db, nullptr);
         EXPECT_TRUE(db->saveScenes);
         EXPECT_EQ(DatabaseGeneral::Load(), db);
-        ASSERT_EQ(Errors().size(), 1u) << log->Text();
+        ASSERT_EQ(Errors().size(), 1u) << capture->Text();
         EXPECT_NE(Errors()[0].find(message), std::string::npos) << Errors()[0];
     }
 }
@@ -89,7 +89,7 @@ public:
 };
 
 TEST_F(DatabasesTest, TheBaseProviderKeepsNumbersAsTextInTheCurrentCulture) {
-    Restart([] {
+    Restart([this] {
         auto o = Options();
         o.culture = "de-DE";
         return o;

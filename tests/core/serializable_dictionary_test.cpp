@@ -21,11 +21,13 @@ public:
 
 }  // namespace
 
-LOOMWORK_STATIC_COMPONENT(StepMap, Behaviour);
-
 namespace {
 
-using DictionaryTest = CoreTest;
+// This file's classes, registered at its end.
+void RegisterTypes(Platform::TypeRegistry& registry);
+const Platform::Module TYPES{.name = "tests.dictionaries", .registerTypes = RegisterTypes};
+
+using DictionaryTest = Loomwork::Testing::WithOwnModules<CoreTest, &TYPES>;
 
 TEST(SerializableDictionary, ReadsNeverInsertAndEnumerationKeepsInsertionOrder) {
     SerializableDictionaryBase<std::string, int> map;
@@ -116,6 +118,10 @@ TEST_F(DictionaryTest, BadMapsAreRejectedAtLoad) {
             EXPECT_EQ(e.what(), c.error);
         }
     }
+}
+
+void RegisterTypes(Platform::TypeRegistry& registry) {
+    LOOMWORK_COMPONENT(registry, StepMap, Behaviour);
 }
 
 }  // namespace

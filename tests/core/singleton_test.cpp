@@ -17,11 +17,13 @@ public:
     bool ShouldNotDestroyOnLoad() override { return false; }
 };
 
-LOOMWORK_STATIC_COMPONENT(CountingManager, Behaviour);
-
 namespace {
 
-using SingletonTest = CoreTest;
+// This file's classes, registered at its end.
+void RegisterTypes(Platform::TypeRegistry& registry);
+const Platform::Module TYPES{.name = "tests.singletons", .registerTypes = RegisterTypes};
+
+using SingletonTest = Loomwork::Testing::WithOwnModules<CoreTest, &TYPES>;
 
 TEST_F(SingletonTest, CreatedOnceNamedAfterItsClassAndSurvivesSceneLoads) {
     rt->RegisterScene("Level", Json::parse(R"({"objects": [{"name": "A"}]})"), "level.json");
@@ -84,6 +86,10 @@ TEST_F(SingletonTest, NothingIsCreatedDuringQuitAndAGoneManagerIsNotRemade) {
     EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"Early: coroutines present, events absent",
                                                     "Late: coroutines absent, events absent"}));
     EXPECT_TRUE(CoroutinesManager::IS_EXITING);
+}
+
+void RegisterTypes(Platform::TypeRegistry& registry) {
+    LOOMWORK_COMPONENT(registry, CountingManager, Behaviour);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ struct Shared {
 // Sets every counter to one generation, saves, and goes on forever. Each run
 // starts after the generation the store holds, so the states only grow.
 [[noreturn]] void SaveForever(const std::string& path, int readyFd, Shared& shared) {
-    Platform::Runtime rt(WithModules());
+    Platform::Runtime rt(TestOptions());
     Platform::KeyValueStore store(path);
     rt.SetStore(&store);
     rt.ClearLogSinks();

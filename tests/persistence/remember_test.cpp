@@ -96,7 +96,7 @@ TEST_F(RememberTest, TransformsAreSavedAndAppliedByTheirFlags) {
     Manager().Save(1);
     EXPECT_EQ(store.GetString("gamedata:01:crate-1"),
               R"({"position":{"x":5.0,"y":0.0,"z":-2.0},"rotation":{"x":0.0,"y":0.70710677,"z":0.0,"w":0.70710677},"scale":{"x":2.0,"y":2.0,"z":2.0}})");
-    EXPECT_NE(log->Text().find("Saving data: (2.00, 2.00, 2.00)"), std::string::npos);
+    EXPECT_NE(capture->Text().find("Saving data: (2.00, 2.00, 2.00)"), std::string::npos);
 
     Restart();
     Json room = Room();
@@ -109,7 +109,7 @@ TEST_F(RememberTest, TransformsAreSavedAndAppliedByTheirFlags) {
     EXPECT_EQ(loaded.transform().position(), Vec3(5, 0, -2));
     EXPECT_EQ(loaded.transform().localScale(), Vec3(2, 2, 2));
     EXPECT_EQ(loaded.transform().rotation(), Quat::identity) << "rotation not remembered";
-    EXPECT_NE(log->Text().find("On Load Memory Transform: (2.00, 2.00, 2.00)"), std::string::npos);
+    EXPECT_NE(capture->Text().find("On Load Memory Transform: (2.00, 2.00, 2.00)"), std::string::npos);
 }
 
 TEST_F(RememberTest, AProfileWithoutARecordLeavesTheObjectWhereItIs) {

@@ -26,7 +26,11 @@ public:
     std::shared_ptr<SaveRecord> GetSaveData() override { return std::make_shared<LooseRecord>(); }
 };
 
-using SaveLoadManagerTest = SaveTest;
+// This file's classes, registered at its end.
+void RegisterTypes(Platform::TypeRegistry& registry);
+const Platform::Module TYPES{.name = "tests.save-load-manager", .registerTypes = RegisterTypes};
+
+using SaveLoadManagerTest = WithOwnModules<SaveTest, &TYPES>;
 
 // What the first component of a scene finds of the save system when it awakes.
 class StartUpWitness : public Platform::Behaviour {
@@ -40,7 +44,6 @@ public:
                             manager->storage.front().target.RegisteredName() == "variables:global";
     }
 };
-LOOMWORK_STATIC_COMPONENT(StartUpWitness, Platform::Behaviour);
 
 TEST_F(SaveLoadManagerTest, SavingProfile3WritesTheRecordsTheKeyListAndTheTable) {
     AddCounter("coins", 5);
@@ -135,7 +138,7 @@ TEST_F(SaveLoadManagerTest, TheLastSaveComparesDatesAndTreatsUnreadableOnesAsEar
 }
 
 TEST_F(SaveLoadManagerTest, DatesAreWrittenAndReadInTheCurrentCulture) {
-    Restart([] {
+    Restart([this] {
         auto o = Options();
         o.culture = "de-DE";
         return o;
@@ -375,7 +378,7 @@ TEST_F(SceneLoadTest, LoadingBringsBackTheSavedScenesThenTheRecords) {
     EXPECT_GE(onLoadAt, 0);
     // The old scene's component went during the load: nothing memorised of it.
     EXPECT_FALSE(Manager().data.Contains("menu"));
-    EXPECT_TRUE(Errors().empty()) << log->Text();
+    EXPECT_TRUE(Errors().empty()) << capture->Text();
 }
 
 TEST_F(SceneLoadTest, UnknownScenesInTheStoredRecordAreLoggedAndSkipped) {
@@ -416,7 +419,7 @@ TEST_F(SaveLoadManagerTest, CorruptStoredValuesCountAsMissing) {
         {"[1,2]", "gamedata:01:coins: record Loomwork.Testing.CounterRecord: expected an object (CounterRecord), got [1,2]"},
     };
     for (const auto& [text, message] : cases) {
-        log->entries.clear();
+        capture->entries.clear();
         store.SetString("gamedata:01:coins", text);
         counter.value = 5;
         bool done = false;
@@ -518,6 +521,10 @@ TEST_F(SaveLoadManagerTest, AStoredProfileSurvivesARestart) {
     for (int i = 0; i < 3 && !done; ++i) rt->Tick(0.02f);
     EXPECT_TRUE(done);
     EXPECT_EQ(counter.value, 42);
+}
+
+void RegisterTypes(Platform::TypeRegistry& registry) {
+    LOOMWORK_COMPONENT(registry, StartUpWitness, Platform::Behaviour);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
-// Shared set-up of the variables tests: one Runtime per test, objects with
-// local and list stores built in code, and a variables database.
+// The variables tests' fixture: the runtime fixture with objects holding local
+// and list stores built in code, and a variables database.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -14,7 +12,7 @@
 #include "variables/list_variables.hpp"
 #include "variables/local_variables.hpp"
 #include "variables/variables_manager.hpp"
-#include "loomwork/modules.hpp"
+#include "support/runtime_fixture.hpp"
 
 namespace Loomwork::Variables::Testing {
 
@@ -34,18 +32,9 @@ inline Json Database(std::vector<Json> globals) {
             {"variables", {{"type", "GlobalVariables"}, {"references", std::move(globals)}}}};
 }
 
-class VariablesTest : public ::testing::Test {
+// Objects with local and list stores built in code, and a variables database.
+class VariablesTest : public Loomwork::Testing::RuntimeTest {
 protected:
-    void SetUp() override { Start({}); }
-    void TearDown() override { rt.reset(); }
-
-    void Start(RuntimeOptions options) {
-        rt.reset();
-        rt = std::make_unique<Runtime>(Loomwork::WithModules(std::move(options)));
-        capture = std::make_shared<Platform::CaptureLogSink>();
-        rt->AddLogSink(capture);
-    }
-
     void UseDatabase(std::vector<Json> globals) {
         rt->resources().AddDocument("Loomwork/Databases/DatabaseVariables", Database(std::move(globals)));
     }
@@ -83,9 +72,6 @@ protected:
         list.type = type;
         return list;
     }
-
-    std::unique_ptr<Runtime> rt;
-    std::shared_ptr<Platform::CaptureLogSink> capture;
 };
 
 // The number a value holds, or NaN when it is not a number.

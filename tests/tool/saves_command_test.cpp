@@ -22,7 +22,7 @@ protected:
         Platform::KeyValueStore kv(store);
         Platform::RuntimeOptions o;
         o.now = "2024-05-01T10:00:00";
-        Platform::Runtime rt(WithModules(o));
+        Platform::Runtime rt(TestOptions(o));
         rt.SetStore(&kv);
         for (const char* name : {"coins", "gems"}) {
             auto& c = Platform::SceneObject::Create(name).AddComponent<SavedCounter>();

@@ -191,9 +191,12 @@ public:
         LOOMWORK_FIELD(f, variable);
     }
 };
-LOOMWORK_STATIC_COMPONENT(Holder, Platform::Behaviour);
 
-class PropertyFileTest : public VariablesTest {
+// This file's classes, registered at its end.
+void RegisterTypes(Platform::TypeRegistry& registry);
+const Platform::Module TYPES{.name = "tests.properties", .registerTypes = RegisterTypes};
+
+class PropertyFileTest : public Loomwork::Testing::WithOwnModules<VariablesTest, &TYPES> {
 protected:
     Holder& Load(Json fields) {
         fields["type"] = "Holder";
@@ -258,6 +261,10 @@ TEST_F(PropertyFileTest, BadPropertiesAreRejected) {
             EXPECT_THAT(e.what(), HasSubstr(c.message));
         }
     }
+}
+
+void RegisterTypes(Platform::TypeRegistry& registry) {
+    LOOMWORK_COMPONENT(registry, Holder, Platform::Behaviour);
 }
 
 }  // namespace

@@ -17,7 +17,11 @@ using Core::TargetPosition;
 using Platform::Quat;
 using Space = Platform::Transform::Space;
 
-class TargetTest : public VariablesTest {
+// This file's classes, registered at its end.
+void RegisterTypes(Platform::TypeRegistry& registry);
+const Platform::Module TYPES{.name = "tests.targets", .registerTypes = RegisterTypes};
+
+class TargetTest : public Loomwork::Testing::WithOwnModules<VariablesTest, &TYPES> {
 protected:
     SceneObject& At(const std::string& name, Vec3 position, Vec3 euler = {}) {
         SceneObject& o = SceneObject::Create(name);
@@ -45,7 +49,6 @@ public:
         LOOMWORK_FIELD(f, direction);
     }
 };
-LOOMWORK_STATIC_COMPONENT(Aim, Platform::Behaviour);
 
 TEST_F(TargetTest, TheEnumerationsNumberTheirVariableSourcesDifferently) {
     const struct {
@@ -240,6 +243,10 @@ TEST_F(TargetTest, ACopyIsNotListeningAndTheOriginalStopsWhenDestroyed) {
     EXPECT_EQ(fired, 1);
     EXPECT_EQ(VariablesManager::events.onVariableChange.at(VariablesEvents::GetLocalID(holder, "hp")).ListenerCount(),
               0u);
+}
+
+void RegisterTypes(Platform::TypeRegistry& registry) {
+    LOOMWORK_COMPONENT(registry, Aim, Platform::Behaviour);
 }
 
 }  // namespace

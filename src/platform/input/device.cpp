@@ -32,9 +32,6 @@ void DeviceFacts::Fields(FieldList<DeviceFacts>& f) {
     LOOMWORK_FIELD(f, cameraDevices);
 }
 
-LOOMWORK_STATIC_RECORD(CameraDevice);
-LOOMWORK_STATIC_RECORD(DeviceFacts);
-
 DeviceFacts DeviceFacts::For(PlatformKind platform) {
     DeviceFacts d;
     if (platform == PlatformKind::Mobile) {

@@ -4,11 +4,17 @@
 
 #include "platform/input/device.hpp"
 #include "platform/input/input.hpp"
+#include "platform/scene/register.hpp"
 #include "platform/scene/runtime.hpp"
 
 namespace Loomwork::Platform {
 
 namespace {
+void RegisterInputTypes(TypeRegistry& registry) {
+    LOOMWORK_RECORD(registry, CameraDevice);
+    LOOMWORK_RECORD(registry, DeviceFacts);
+}
+
 void Install(Runtime& rt) {
     InputState& input = rt.services().Add(std::make_unique<InputState>());
     // Throws for a platform other than "mobile" or "desktop".
@@ -20,6 +26,6 @@ void Install(Runtime& rt) {
 }
 }  // namespace
 
-const Module INPUT_MODULE{.name = "platform.input", .install = Install};
+const Module INPUT_MODULE{.name = "platform.input", .registerTypes = RegisterInputTypes, .install = Install};
 
 }  // namespace Loomwork::Platform

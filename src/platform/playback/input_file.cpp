@@ -5,6 +5,7 @@
 
 #include "platform/input/device.hpp"
 #include "platform/input/input.hpp"
+#include "platform/input/module.hpp"
 #include "platform/diagnostics/log.hpp"
 #include "platform/scene/runtime.hpp"
 #include "platform/scene/scene_file.hpp"
@@ -223,6 +224,9 @@ bool IsTiming(const std::string& key) { return key == "frame" || key == "time"; 
 InputTimeline InputTimeline::Load(const std::string& path) { return Parse(SceneLoader::ReadFile(path), path); }
 
 InputTimeline InputTimeline::Parse(const Json& document, const std::string& label) {
+    // Device facts are read through their field list, with or without a runtime.
+    const Module* const inputModule[] = {&INPUT_MODULE};
+    RegisterTypes(inputModule);
     InputTimeline timeline;
     timeline.label = label;
     LoadContext ctx(label);

@@ -36,6 +36,4 @@ void Camera::Fields(FieldList<Camera>& f) {
     LOOMWORK_FIELD(f, aspect);
 }
 
-LOOMWORK_STATIC_COMPONENT(Camera, Behaviour);
-
 }  // namespace Loomwork::Platform

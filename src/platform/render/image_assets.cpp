@@ -15,7 +15,4 @@ void Sprite::Fields(FieldList<Sprite>& f) {
     LOOMWORK_FIELD(f, pixelsPerUnit);
 }
 
-LOOMWORK_STATIC_ASSET(Texture2D, DataAsset);
-LOOMWORK_STATIC_ASSET(Sprite, DataAsset);
-
 }  // namespace Loomwork::Platform

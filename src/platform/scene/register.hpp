@@ -76,15 +76,3 @@ TypeInfo& RegisterType(TypeRegistry& registry, TypeKind kind, const char* name) 
 #define LOOMWORK_ABSTRACT(registry, Class, Base) LOOMWORK_REGISTER_(registry, Abstract, Class, Base)
 #define LOOMWORK_ASSET(registry, Class, Base) LOOMWORK_REGISTER_(registry, Asset, Class, Base)
 #define LOOMWORK_RECORD(registry, ...) LOOMWORK_REGISTER_(registry, Record, __VA_ARGS__)
-
-// Until the engine layer's own classes register through its modules, they
-// register from static initialisers.
-#define LOOMWORK_REG_CAT2_(a, b) a##b
-#define LOOMWORK_REG_CAT_(a, b) LOOMWORK_REG_CAT2_(a, b)
-#define LOOMWORK_STATIC_REGISTER_(kind, ...)                                                 \
-    [[maybe_unused]] static const bool LOOMWORK_REG_CAT_(loomworkRegistered_, __COUNTER__) = \
-        (LOOMWORK_REGISTER_(::Loomwork::Platform::TypeRegistry::Get(), kind, __VA_ARGS__), true)
-#define LOOMWORK_STATIC_COMPONENT(Class, Base) LOOMWORK_STATIC_REGISTER_(Component, Class, Base)
-#define LOOMWORK_STATIC_ABSTRACT(Class, Base) LOOMWORK_STATIC_REGISTER_(Abstract, Class, Base)
-#define LOOMWORK_STATIC_ASSET(Class, Base) LOOMWORK_STATIC_REGISTER_(Asset, Class, Base)
-#define LOOMWORK_STATIC_RECORD(...) LOOMWORK_STATIC_REGISTER_(Record, __VA_ARGS__)

@@ -22,12 +22,17 @@ Runtime* CURRENT = nullptr;
 constexpr int MAX_START_PASSES = 64;
 constexpr int MAX_DESTROY_PASSES = 64;
 constexpr int MAX_FIXED_STEPS_PER_FRAME = 64;
-}  // namespace
 
-LOOMWORK_STATIC_ABSTRACT(Component, void);
-LOOMWORK_STATIC_ABSTRACT(Behaviour, Component);
-LOOMWORK_STATIC_COMPONENT(Transform, Component);
-LOOMWORK_STATIC_COMPONENT(RectTransform, Transform);
+// The scene model's own classes, which every runtime has.
+void RegisterSceneTypes(TypeRegistry& registry) {
+    LOOMWORK_ABSTRACT(registry, Component, void);
+    LOOMWORK_ABSTRACT(registry, Behaviour, Component);
+    LOOMWORK_COMPONENT(registry, Transform, Component);
+    LOOMWORK_COMPONENT(registry, RectTransform, Transform);
+}
+const Module SCENE_MODULE{.name = "platform.scene", .registerTypes = RegisterSceneTypes};
+const Module* const SCENE_MODULES[] = {&SCENE_MODULE};
+}  // namespace
 
 // --- construction ------------------------------------------------------------------
 
@@ -58,6 +63,7 @@ Runtime::Runtime(RuntimeOptions options) : opts(std::move(options)) {
     activeScene = scenes.back().get();
 
     try {
+        RegisterTypes(SCENE_MODULES);
         RegisterTypes(opts.modules);
         for (const Module* module : opts.modules)
             if (module->install) module->install(*this);

@@ -8,19 +8,6 @@
 
 namespace Loomwork::Platform {
 
-LOOMWORK_STATIC_ABSTRACT(UIBehaviour, Behaviour);
-LOOMWORK_STATIC_ABSTRACT(UIRaycaster, UIBehaviour);
-LOOMWORK_STATIC_ABSTRACT(BaseInputModule, UIBehaviour);
-LOOMWORK_STATIC_ABSTRACT(PointerInputModule, BaseInputModule);
-LOOMWORK_STATIC_COMPONENT(StandaloneInputModule, PointerInputModule);
-LOOMWORK_STATIC_COMPONENT(EventSystem, UIBehaviour);
-LOOMWORK_STATIC_COMPONENT(Canvas, Behaviour);
-LOOMWORK_STATIC_ABSTRACT(Graphic, UIBehaviour);
-LOOMWORK_STATIC_COMPONENT(Text, Graphic);
-LOOMWORK_STATIC_RECORD(SelectableColors);
-LOOMWORK_STATIC_COMPONENT(Selectable, UIBehaviour);
-LOOMWORK_STATIC_COMPONENT(Button, Selectable);
-
 namespace {
 UIEventSystemState& UIState() { return Runtime::Require().services().Get<UIEventSystemState>(); }
 }  // namespace

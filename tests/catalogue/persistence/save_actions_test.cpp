@@ -21,23 +21,10 @@ namespace {
 using Platform::Json;
 using Platform::SceneObject;
 
-std::vector<std::string>& Notes() {
-    static std::vector<std::string> notes;
-    return notes;
+// A recording step that notes its label with the invoker's name and the frame.
+Json NoteStep(const std::string& label) {
+    return Json{{"type", "RecordStep"}, {"label", label}, {"withTarget", true}, {"withFrame", true}};
 }
-
-// Notes its label with the invoker's name and the frame.
-class NoteStep final : public Core::IAction {
-public:
-    std::string label;
-    bool OnInstantExecute(const Core::ActionContext& context) override {
-        Notes().push_back(label + "@" + (context.target ? context.target->name : "none") + "#" +
-                          std::to_string(Platform::Time::frameCount()));
-        return true;
-    }
-    static void Fields(Platform::FieldList<NoteStep>& f) { LOOMWORK_FIELD(f, label); }
-};
-LOOMWORK_STATIC_COMPONENT(NoteStep, Core::IAction);
 
 Json ListOf(Json steps) { return Json{{"type", "IActionsList"}, {"actions", std::move(steps)}}; }
 
@@ -53,10 +40,6 @@ Json RunnerScene(const std::string& name, Json steps) {
 
 class SaveActionsTest : public SaveTest {
 protected:
-    void SetUp() override {
-        SaveTest::SetUp();
-        Notes().clear();
-    }
     // Registers and enters a scene whose runner holds `steps`.
     void Enter(Json steps, const std::string& name = "Level") {
         rt->RegisterScene(name, RunnerScene(name, std::move(steps)), name + ".json");
@@ -73,41 +56,41 @@ TEST_F(SaveActionsTest, SavingUsesTheCurrentProfileOrTheSelectedOne) {
     Enter({{{"type", "ActionCurrentProfile"}, {"profile", 4}},
            {{"type", "ActionSaveGame"}},
            {{"type", "ActionSaveGame"}, {"useCurrentProfile", false}, {"selectProfile", 9}},
-           {{"type", "NoteStep"}, {"label", "saved"}}});
+           NoteStep("saved")});
     Runner().Execute();
     Frames(6);
     EXPECT_EQ(store.GetString("gamedata:04:coins"), R"({"value":7})");
     EXPECT_EQ(store.GetString("gamedata:09:coins"), R"({"value":7})");
-    EXPECT_EQ(Notes().size(), 1u) << log->Text();
+    EXPECT_EQ(JournalLines().size(), 1u) << capture->Text();
     EXPECT_EQ(Manager().GetCurrentProfile(), 9);
 }
 
 TEST_F(SaveActionsTest, LoadingWaitsUntilTheLoadEnds) {
     Enter({{{"type", "ActionLoadGame"}, {"useCurrentProfile", false}, {"selectProfile", 2}},
-           {{"type", "NoteStep"}, {"label", "loaded"}}});
+           NoteStep("loaded")});
     Manager().Save(2);
     Runner().Execute();
     EXPECT_TRUE(SaveLoadManager::IsLoading) << "the scene comes back in the next frame";
     Frames(6);
     EXPECT_FALSE(SaveLoadManager::IsLoading);
-    EXPECT_TRUE(Notes().empty()) << "the step went with the scene the load replaced";
+    EXPECT_TRUE(JournalLines().empty()) << "the step went with the scene the load replaced";
 }
 
 TEST_F(SaveActionsTest, ALoadThatEndsAtOnceStillReleasesTheStep) {
     Core::DatabaseGeneral::Load()->saveScenes = false;
-    Enter({{{"type", "ActionLoadGame"}}, {{"type", "NoteStep"}, {"label", "loaded"}}});
+    Enter({{{"type", "ActionLoadGame"}}, NoteStep("loaded")});
     Manager().Save(0);
     Runner().Execute();
     EXPECT_FALSE(SaveLoadManager::IsLoading);
     Frames(3);
-    ASSERT_EQ(Notes().size(), 1u);
+    ASSERT_EQ(JournalLines().size(), 1u);
 }
 
 TEST_F(SaveActionsTest, LoadingTheLastGameWithoutAnyFinishesAtOnce) {
-    Enter({{{"type", "ActionLoadLastGame"}}, {{"type", "NoteStep"}, {"label", "after"}}});
+    Enter({{{"type", "ActionLoadLastGame"}}, NoteStep("after")});
     Runner().Execute();
     Frames(2);
-    EXPECT_EQ(Notes().size(), 1u);
+    EXPECT_EQ(JournalLines().size(), 1u);
     EXPECT_FALSE(SaveLoadManager::IsLoading);
 }
 
@@ -125,16 +108,16 @@ TEST_F(SaveActionsTest, SceneStepsNameRegisteredScenesOnly) {
     Enter({{{"type", "ActionLoadScene"}, {"sceneName", "../../etc/passwd"}, {"async", true}},
            {{"type", "ActionUnloadSceneAsync"}, {"sceneName", "Nowhere"}},
            {{"type", "ActionLoadScenePlayer"}, {"sceneName", "Missing"}},
-           {{"type", "NoteStep"}, {"label", "went on"}},
+           NoteStep("went on"),
            {{"type", "ActionLoadScene"}, {"sceneName", "Other"}, {"mode", "Additive"}, {"async", true}},
-           {{"type", "NoteStep"}, {"label", "loaded"}}});
+           NoteStep("loaded")});
     Runner().Execute();
     Frames(8);
     EXPECT_FALSE(Characters::PlayerCharacterStatics::ON_LOAD_SCENE_DATA);
     EXPECT_EQ(Errors(), (std::vector<std::string>{"ActionLoadScene: no scene named \"../../etc/passwd\" is registered",
                                                   "ActionUnloadSceneAsync: no scene named \"Nowhere\" is registered",
                                                   "ActionLoadScenePlayer: no scene named \"Missing\" is registered"}));
-    ASSERT_EQ(Notes().size(), 2u) << "the list went on past the unknown names";
+    ASSERT_EQ(JournalLines().size(), 2u) << "the list went on past the unknown names";
     EXPECT_NE(rt->GetSceneByName("Other"), nullptr);
 }
 
@@ -153,13 +136,13 @@ TEST_F(SaveActionsTest, LoadingASceneForThePlayerHandsOverItsPlacement) {
 
 TEST_F(SaveActionsTest, UnloadingASceneWaitsForIt) {
     rt->RegisterScene("Extra", Json{{"name", "Extra"}}, "extra.json");
-    Enter({{{"type", "ActionUnloadSceneAsync"}, {"sceneName", "Extra"}}, {{"type", "NoteStep"}, {"label", "gone"}}});
+    Enter({{{"type", "ActionUnloadSceneAsync"}, {"sceneName", "Extra"}}, NoteStep("gone")});
     rt->LoadScene("Extra", Platform::LoadSceneMode::Additive);
     Frames(1);
     Runner().Execute();
-    EXPECT_TRUE(Notes().empty());
+    EXPECT_TRUE(JournalLines().empty());
     Frames(4);
-    EXPECT_EQ(Notes().size(), 1u);
+    EXPECT_EQ(JournalLines().size(), 1u);
     EXPECT_EQ(rt->GetSceneByName("Extra"), nullptr);
 }
 
@@ -182,7 +165,7 @@ Json IgniterScene(const char* igniter) {
                       {"items", {{{"option", "Actions"}, {"actions", {{"ref", "list"}}}}}}},
                      {{"type", "Actions"},
                       {"id", "list"},
-                      {"actionsList", ListOf({{{"type", "NoteStep"}, {"label", igniter}}})}}}}}}}};
+                      {"actionsList", ListOf({NoteStep(igniter)})}}}}}}}};
 }
 
 TEST_F(SaveActionsTest, TheSaveIgniterFiresAtTheStartOfEverySave) {
@@ -193,8 +176,8 @@ TEST_F(SaveActionsTest, TheSaveIgniterFiresAtTheStartOfEverySave) {
     Manager().onSave.AddListener([&](int) { tableDuringSave = store.GetString("gamedata:profiles").value_or(""); });
     Manager().Save(1);
     Manager().Save(2);
-    EXPECT_EQ(Notes().size(), 2u);
-    EXPECT_EQ(Notes()[0].rfind("IgniterOnSave@watcher", 0), 0u) << Notes()[0];
+    EXPECT_EQ(JournalLines().size(), 2u);
+    EXPECT_EQ(JournalLines()[0].rfind("IgniterOnSave@watcher", 0), 0u) << JournalLines()[0];
 }
 
 TEST_F(SaveActionsTest, TheLoadIgniterFiresAFrameAfterTheLoad) {
@@ -205,10 +188,10 @@ TEST_F(SaveActionsTest, TheLoadIgniterFiresAFrameAfterTheLoad) {
     Manager().Save(1);
     const int loadFrame = Platform::Time::frameCount();
     Manager().Load(1);
-    EXPECT_TRUE(Notes().empty());
+    EXPECT_TRUE(JournalLines().empty());
     Frames(2);
-    ASSERT_EQ(Notes().size(), 1u);
-    EXPECT_EQ(Notes()[0], "IgniterOnLoad@watcher#" + std::to_string(loadFrame)) << "the frame after the load";
+    ASSERT_EQ(JournalLines().size(), 1u);
+    EXPECT_EQ(JournalLines()[0], "IgniterOnLoad@watcher#" + std::to_string(loadFrame)) << "the frame after the load";
 }
 
 TEST_F(SaveActionsTest, TheProfileUiShowsTheNumberAndTheLastSaveDate) {
@@ -262,7 +245,7 @@ Json TimelineScene(Json clips, const char* wrap = "None", bool bound = true) {
               {"id", "door.trigger"},
               {"igniters", {{"-1", {{"type", "IgniterOnSave"}}}}},
               {"items", {{{"option", "Actions"}, {"actions", {{"ref", "door.list"}}}}}}},
-             {{"type", "Actions"}, {"id", "door.list"}, {"actionsList", ListOf({{{"type", "NoteStep"}, {"label", "door"}}})}}}}}}}};
+             {{"type", "Actions"}, {"id", "door.list"}, {"actionsList", ListOf({NoteStep("door")})}}}}}}}};
 }
 
 TEST_F(SaveActionsTest, ATriggerClipStartsItsTriggerOncePerClipStart) {
@@ -271,8 +254,8 @@ TEST_F(SaveActionsTest, ATriggerClipStartsItsTriggerOncePerClipStart) {
                       "level.json");
     rt->LoadScene("Level");
     for (int i = 0; i < 70; ++i) rt->Tick(0.02f);  // 1.38 s over a 1.1 s timeline
-    ASSERT_EQ(Notes().size(), 3u) << "two clips, then the first again after the loop";
-    for (const std::string& n : Notes()) EXPECT_EQ(n.rfind("door@director#", 0), 0u) << n;
+    ASSERT_EQ(JournalLines().size(), 3u) << "two clips, then the first again after the loop";
+    for (const std::string& n : JournalLines()) EXPECT_EQ(n.rfind("door@director#", 0), 0u) << n;
     auto* player = Platform::FindSceneObject("director")->GetComponent<Playables::TimelinePlayer>();
     EXPECT_DOUBLE_EQ(player->duration(), 1.1);
     EXPECT_EQ(player->tracks[0]->clips[0].duration, 1);
@@ -285,7 +268,7 @@ TEST_F(SaveActionsTest, AnUnboundTrackStartsNothing) {
     rt->RegisterScene("Level", TimelineScene({{{"start", 0}}}, "None", false), "level.json");
     rt->LoadScene("Level");
     for (int i = 0; i < 10; ++i) rt->Tick(0.02f);
-    EXPECT_TRUE(Notes().empty());
+    EXPECT_TRUE(JournalLines().empty());
 }
 
 }  // namespace

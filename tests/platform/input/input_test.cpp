@@ -21,11 +21,14 @@ public:
         seen.push_back(s);
     }
 };
-LOOMWORK_STATIC_COMPONENT(SpaceWatcher, Behaviour);
+
+// This file's classes, registered at its end.
+void RegisterTypes(Platform::TypeRegistry& registry);
+const Platform::Module TYPES{.name = "tests.input", .registerTypes = RegisterTypes};
 
 class InputTest : public ::testing::Test {
 protected:
-    void SetUp() override { rt = std::make_unique<Runtime>(RuntimeOptions{.modules = {&INPUT_MODULE}}); }
+    void SetUp() override { rt = std::make_unique<Runtime>(RuntimeOptions{.modules = {&INPUT_MODULE, &TYPES}}); }
     InputState& in() { return rt->services().Get<InputState>(); }
     void Frame(float dt = 0.1f) { rt->Tick(dt); }
     std::unique_ptr<Runtime> rt;
@@ -210,6 +213,10 @@ TEST(KeyCodeNames, FollowTheEngineNumbering) {
         ASSERT_NE(keys.Name(value), nullptr) << value;
         EXPECT_EQ(*keys.Name(value), name);
     }
+}
+
+void RegisterTypes(Platform::TypeRegistry& registry) {
+    LOOMWORK_COMPONENT(registry, SpaceWatcher, Behaviour);
 }
 
 }  // namespace

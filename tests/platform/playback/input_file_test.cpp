@@ -10,9 +10,14 @@
 #include "platform/diagnostics/trace.hpp"
 #include "platform/ui/module.hpp"
 #include "platform/ui/ui.hpp"
+#include "platform/render/module.hpp"
 
 namespace Loomwork::Platform {
 namespace {
+
+// This file's classes, registered at its end.
+void RegisterTypes(Platform::TypeRegistry& registry);
+const Platform::Module TYPES{.name = "tests.input-file", .registerTypes = RegisterTypes};
 
 TEST(InputFileErrors, NameTheFileTheEventAndWhatWasExpected) {
     const std::vector<std::pair<const char*, std::string>> cases = {
@@ -93,12 +98,11 @@ public:
         m("Count", [](Counter& c) { ++c.count; });
     }
 };
-LOOMWORK_STATIC_COMPONENT(Counter, Behaviour);
 
 class InputFileRun : public ::testing::Test {
 protected:
     void Start(const char* input, RuntimeOptions options = {}) {
-        options.modules = {&INPUT_MODULE, &UI_MODULE};
+        options.modules = {&INPUT_MODULE, &RENDER_MODULE, &UI_MODULE, &TYPES};
         rt = std::make_unique<Runtime>(options);
         rt->AddLogSink(capture);
         rt->SetTrace(trace);
@@ -198,6 +202,10 @@ TEST_F(InputFileRun, ClicksPressTheButtonByItsSceneFileIdWithTheLeftButtonOnly) 
     rt->Tick(0.02f);
     EXPECT_EQ(capture->Lines(), std::vector<std::string>{
                                     "warning: input.json: events[2]: no loaded object has the id \"gone\"; the click does nothing"});
+}
+
+void RegisterTypes(Platform::TypeRegistry& registry) {
+    LOOMWORK_COMPONENT(registry, Counter, Behaviour);
 }
 
 }  // namespace

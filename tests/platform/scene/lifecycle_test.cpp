@@ -4,18 +4,20 @@
 #include "platform/scene/register.hpp"
 #include "platform/scene/runtime.hpp"
 #include "platform/scene/scene_file.hpp"
+#include "support/runtime_fixture.hpp"
 
 namespace Loomwork::Platform {
 namespace {
 
-std::vector<std::string>* RECORD = nullptr;
+using Testing::JournalLines;
+
 
 // Writes "<object>.<notification>" for every notification it receives.
 class Recorder : public Behaviour {
 public:
     std::string label;
     void Note(const char* what) {
-        if (RECORD) RECORD->push_back((label.empty() ? sceneObject().name : label) + "." + what);
+        JournalLines().push_back((label.empty() ? sceneObject().name : label) + "." + what);
     }
     void Awake() override { Note("Awake"); }
     void OnEnable() override { Note("OnEnable"); }
@@ -28,22 +30,20 @@ public:
     void OnApplicationQuit() override { Note("OnApplicationQuit"); }
     static void Fields(FieldList<Recorder>& f) { LOOMWORK_FIELD(f, label); }
 };
-LOOMWORK_STATIC_COMPONENT(Recorder, Behaviour);
+
+// This file's classes, registered at its end.
+void RegisterTypes(TypeRegistry& registry);
+const Module TYPES{.name = "tests.lifecycle", .registerTypes = RegisterTypes};
 
 class LifecycleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RECORD = &log;
-        rt = std::make_unique<Runtime>();
+        rt = std::make_unique<Runtime>(RuntimeOptions{.modules = {&TYPES, &Testing::JOURNAL_MODULE}});
         rt->AddLogSink(capture);
     }
-    void TearDown() override {
-        rt.reset();
-        RECORD = nullptr;
-    }
-    std::vector<std::string> Take() { return std::exchange(log, {}); }
+    void TearDown() override { rt.reset(); }
+    std::vector<std::string> Take() { return std::exchange(JournalLines(), {}); }
 
-    std::vector<std::string> log;
     std::shared_ptr<CaptureLogSink> capture = std::make_shared<CaptureLogSink>();
     std::unique_ptr<Runtime> rt;
 };
@@ -56,7 +56,7 @@ Json SceneWith(std::vector<std::string> names) {
 
 TEST_F(LifecycleTest, SceneLoadedAtStartRunsTheDocumentedOrder) {
     rt->RegisterScene("Level", SceneWith({"A", "B"}), "level.json");
-    rt->sceneLoaded.AddListener([&](const Scene& s, LoadSceneMode) { log.push_back("loaded:" + s.name); });
+    rt->sceneLoaded.AddListener([&](const Scene& s, LoadSceneMode) { JournalLines().push_back("loaded:" + s.name); });
     ASSERT_TRUE(rt->LoadScene("Level"));
     rt->Tick(0.02f);
     EXPECT_EQ(Take(), (std::vector<std::string>{"A.Awake", "A.OnEnable", "B.Awake", "B.OnEnable", "loaded:Level",
@@ -72,7 +72,7 @@ TEST_F(LifecycleTest, AdditiveSceneLoadedLaterGetsItsOwnNotifications) {
     rt->RegisterScene("Extra", Json{{"objects", {{{"name", "X"}, {"components", {{{"type", "Recorder"}}}}}}}},
                       "extra.json");
     rt->sceneLoaded.AddListener([&](const Scene& s, LoadSceneMode m) {
-        log.push_back("loaded:" + s.name + (m == LoadSceneMode::Additive ? "+" : ""));
+        JournalLines().push_back("loaded:" + s.name + (m == LoadSceneMode::Additive ? "+" : ""));
     });
     rt->LoadScene("Level");
     rt->Tick(0.01f);
@@ -89,7 +89,7 @@ TEST_F(LifecycleTest, AdditiveSceneLoadedLaterGetsItsOwnNotifications) {
 TEST_F(LifecycleTest, SingleLoadUnloadsTheOldSceneFirst) {
     rt->RegisterScene("Level", SceneWith({"A", "B"}), "level.json");
     rt->RegisterScene("Next", SceneWith({"N"}), "next.json");
-    rt->sceneUnloaded.AddListener([&](const Scene& s) { log.push_back("unloaded:" + s.name); });
+    rt->sceneUnloaded.AddListener([&](const Scene& s) { JournalLines().push_back("unloaded:" + s.name); });
     rt->LoadScene("Level");
     rt->Tick(0.01f);
     Take();
@@ -185,11 +185,9 @@ public:
     }
     class Spawned : public Behaviour {
     public:
-        void Start() override { RECORD->push_back(sceneObject().name); }
+        void Start() override { JournalLines().push_back(sceneObject().name); }
     };
 };
-LOOMWORK_STATIC_COMPONENT(Spawner, Behaviour);
-LOOMWORK_STATIC_COMPONENT(Spawner::Spawned, Behaviour);
 
 TEST_F(LifecycleTest, ComponentsFreedBeforeTheirFirstFrameLeaveTheStartQueue) {
     // Half are freed at the end of the frame that made them, the rest by the
@@ -371,6 +369,12 @@ TEST_F(LifecycleTest, SetParentKeepsOrResetsTheWorldPose) {
     b.transform().SetLocalPosition({0, 0, 5});
     b.transform().SetParent(&parent.transform(), false);
     EXPECT_TRUE(Vec3::Distance(b.transform().position(), {15, 0, 0}) < 1e-4f);  // +Z turned to +X
+}
+
+void RegisterTypes(TypeRegistry& registry) {
+    LOOMWORK_COMPONENT(registry, Recorder, Behaviour);
+    LOOMWORK_COMPONENT(registry, Spawner, Behaviour);
+    LOOMWORK_COMPONENT(registry, Spawner::Spawned, Behaviour);
 }
 
 }  // namespace

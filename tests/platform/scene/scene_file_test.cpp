@@ -5,12 +5,14 @@
 #include "platform/scene/register.hpp"
 #include "platform/scene/runtime.hpp"
 #include "platform/scene/scene_file.hpp"
+#include "platform/input/module.hpp"
+#include "platform/render/module.hpp"
+#include "platform/ui/module.hpp"
 
 namespace Loomwork::Platform {
 namespace {
 
 class Marker : public Behaviour {};
-LOOMWORK_STATIC_COMPONENT(Marker, Behaviour);
 
 class Probe : public Behaviour {
 public:
@@ -32,11 +34,17 @@ public:
         LOOMWORK_FIELD(f, marker);
     }
 };
-LOOMWORK_STATIC_COMPONENT(Probe, Behaviour);
 
 Json WithComponents(Json components) {
     return Json{{"objects", Json::array({Json{{"id", "a"}, {"components", std::move(components)}}})}};
 }
+
+// This file's classes, registered at its end.
+void RegisterTypes(Platform::TypeRegistry& registry);
+const Platform::Module TYPES{.name = "tests.scene-file", .registerTypes = RegisterTypes};
+
+// The engine layer's classes (buttons, keys) and this file's.
+RuntimeOptions Options() { return {.modules = {&INPUT_MODULE, &RENDER_MODULE, &UI_MODULE, &TYPES}}; }
 
 TEST(SceneFileErrors, NameTheFileThePathAndWhatWasExpected) {
     struct Case {
@@ -105,7 +113,7 @@ TEST(SceneFileErrors, NameTheFileThePathAndWhatWasExpected) {
          "level.json: objects[0].components[0].other: no template with id \"t\""},
     };
     for (const Case& c : cases) {
-        Runtime rt;
+        Runtime rt(Options());
         Scene& scene = rt.GetActiveScene();
         try {
             SceneLoader::Build(c.document, "level.json", scene, rt);
@@ -119,7 +127,7 @@ TEST(SceneFileErrors, NameTheFileThePathAndWhatWasExpected) {
 }
 
 TEST(SceneFileFields, TakeEnumNumbersOfMembersAndOlderFieldNames) {
-    Runtime rt;
+    Runtime rt(Options());
     Scene& scene = rt.GetActiveScene();
     SceneLoader::Build(WithComponents({{{"type", "Probe"}, {"mode", 2}, {"pace", 10}}}), "level.json", scene, rt);
     const Probe* probe = scene.GetRootGameObjects().front()->GetComponent<Probe>();
@@ -139,7 +147,7 @@ TEST(SceneFileErrors, BadJsonNamesTheFileAndThePlace) {
 }
 
 TEST(SceneFileIds, FindTheLoadedObjectsAndComponentsButNotTemplates) {
-    Runtime rt;
+    Runtime rt(Options());
     rt.RegisterScene("Level",
                      Json{{"objects",
                            {{{"id", "car"},
@@ -167,6 +175,11 @@ TEST(SceneFileIds, FindTheLoadedObjectsAndComponentsButNotTemplates) {
     Destroy(rt.FindByFileId("wheel"));
     rt.Tick(0.02f);
     EXPECT_EQ(SceneObjectOf(rt.FindByFileId("wheel")), nullptr) << "a destroyed object reads as absent";
+}
+
+void RegisterTypes(Platform::TypeRegistry& registry) {
+    LOOMWORK_COMPONENT(registry, Marker, Behaviour);
+    LOOMWORK_COMPONENT(registry, Probe, Behaviour);
 }
 
 }  // namespace

@@ -6,70 +6,61 @@
 
 #include "platform/scene/register.hpp"
 #include "platform/scene/runtime.hpp"
+#include "support/runtime_fixture.hpp"
 
 namespace Loomwork::Platform {
 namespace {
 
-// Only the tests of this file look at what the start-up functions did.
-std::vector<std::string>* NOTES = nullptr;
-bool FAIL_AT_START_UP = false;
+void Note(const std::string& what) { Testing::JournalLines().push_back(what + "@" + std::to_string(Time::frameCount())); }
 
-void Note(const std::string& what) {
-    if (NOTES) NOTES->push_back(what + "@" + std::to_string(Time::frameCount()));
-}
+// This file's classes, registered at its end.
+void RegisterTypes(Platform::TypeRegistry& registry);
+const Platform::Module TYPES{.name = "tests.startup", .registerTypes = RegisterTypes};
 
-const Module FAILING{.name = "failing", .startup = [] {
-                          if (FAIL_AT_START_UP) throw std::runtime_error("the start-up failed");
-                      }};
+// A start-up function that fails, and one that notes when it ran.
+const Module FAILING{.name = "failing", .startup = [] { throw std::runtime_error("the start-up failed"); }};
 const Module NOTING{.name = "noting", .startup = [] { Note("startup"); }};
-
-RuntimeOptions WithStartups() {
-    RuntimeOptions options;
-    options.modules = {&FAILING, &NOTING};
-    return options;
-}
 
 class StartupProbe : public Behaviour {
 public:
     void Awake() override { Note("Awake"); }
     void Start() override { Note("Start"); }
 };
-LOOMWORK_STATIC_COMPONENT(StartupProbe, Behaviour);
 
-class StartupTest : public ::testing::Test {
-protected:
-    void SetUp() override { NOTES = &notes; }
-    void TearDown() override {
-        NOTES = nullptr;
-        FAIL_AT_START_UP = false;
-    }
-    std::vector<std::string> notes;
-};
+RuntimeOptions WithStartups(std::vector<const Module*> startups) {
+    startups.push_back(&TYPES);
+    startups.push_back(&Testing::JOURNAL_MODULE);
+    return RuntimeOptions{.modules = std::move(startups)};
+}
 
-TEST_F(StartupTest, RunsOncePerRuntimeBeforeTheFirstScene) {
+std::vector<std::string>& Notes() { return Testing::JournalLines(); }
+
+TEST(Startup, RunsOncePerRuntimeBeforeTheFirstScene) {
     for (int run = 0; run < 2; ++run) {
-        Runtime rt(WithStartups());
+        Runtime rt(WithStartups({&NOTING}));
         rt.RegisterScene("Level", Json{{"objects", {{{"name", "P"}, {"components", {{{"type", "StartupProbe"}}}}}}}},
                          "level.json");
         ASSERT_TRUE(rt.LoadScene("Level"));
-        EXPECT_TRUE(notes.empty()) << "nothing runs before the first frame";
+        EXPECT_TRUE(Notes().empty()) << "nothing runs before the first frame";
         rt.Tick(0.02f);
         rt.Tick(0.02f);
-        EXPECT_EQ(notes, (std::vector<std::string>{"startup@0", "Awake@0", "Start@0"})) << "run " << run;
-        notes.clear();
+        EXPECT_EQ(Notes(), (std::vector<std::string>{"startup@0", "Awake@0", "Start@0"})) << "run " << run;
     }
 }
 
-TEST_F(StartupTest, AFailureIsLoggedAndTheOthersStillRun) {
-    FAIL_AT_START_UP = true;
-    Runtime rt(WithStartups());
+TEST(Startup, AFailureIsLoggedAndTheOthersStillRun) {
+    Runtime rt(WithStartups({&FAILING, &NOTING}));
     auto capture = std::make_shared<CaptureLogSink>();
     rt.AddLogSink(capture);
     rt.Tick(0.02f);
-    EXPECT_EQ(notes, std::vector<std::string>{"startup@0"});
+    EXPECT_EQ(Notes(), std::vector<std::string>{"startup@0"});
     ASSERT_EQ(capture->entries.size(), 1u);
     EXPECT_EQ(capture->entries[0].level, LogLevel::Error);
     EXPECT_EQ(capture->entries[0].message, "the start-up failed");
+}
+
+void RegisterTypes(Platform::TypeRegistry& registry) {
+    LOOMWORK_COMPONENT(registry, StartupProbe, Behaviour);
 }
 
 }  // namespace

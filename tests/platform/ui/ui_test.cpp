@@ -7,6 +7,7 @@
 #include "platform/scene/runtime.hpp"
 #include "platform/ui/module.hpp"
 #include "platform/ui/ui.hpp"
+#include "platform/render/module.hpp"
 
 namespace Loomwork::Platform {
 namespace {
@@ -18,7 +19,6 @@ public:
         m("Count", [](ClickCounter& c) { ++c.count; });
     }
 };
-LOOMWORK_STATIC_COMPONENT(ClickCounter, Behaviour);
 
 // Puts one object under every pointer.
 class FixedRaycaster : public UIRaycaster {
@@ -28,7 +28,6 @@ public:
         if (hit) hits.push_back({hit, Ref<UIRaycaster>(this), 1, event.position, {}});
     }
 };
-LOOMWORK_STATIC_COMPONENT(FixedRaycaster, UIRaycaster);
 
 // A menu: a start button with a label child, whose clicks count and relabel.
 Json Menu() {
@@ -49,12 +48,16 @@ Json Menu() {
     })");
 }
 
+// This file's classes, registered at its end.
+void RegisterTypes(Platform::TypeRegistry& registry);
+const Platform::Module TYPES{.name = "tests.ui", .registerTypes = RegisterTypes};
+
 class UITest : public ::testing::Test {
 protected:
     void SetUp() override { Reload(); }
     void Reload() {
         rt.reset();
-        rt = std::make_unique<Runtime>(RuntimeOptions{.modules = {&INPUT_MODULE, &UI_MODULE}});
+        rt = std::make_unique<Runtime>(RuntimeOptions{.modules = {&INPUT_MODULE, &RENDER_MODULE, &UI_MODULE, &TYPES}});
         rt->AddLogSink(capture);
         rt->RegisterScene("Menu", Menu(), "menu.json");
         rt->LoadScene("Menu");
@@ -161,7 +164,6 @@ public:
 protected:
     void DoStateTransition(SelectionState state, bool) override { shown.push_back(state); }
 };
-LOOMWORK_STATIC_COMPONENT(StateRecorder, Button);
 
 TEST_F(UITest, SubmitPressesAndShowsThePressedStateForTheFadeDurationOfUnscaledTime) {
     using State = Selectable::SelectionState;
@@ -183,6 +185,12 @@ TEST_F(UITest, SubmitPressesAndShowsThePressedStateForTheFadeDurationOfUnscaledT
     button.interactable = false;
     button.OnSubmit(submit);
     EXPECT_EQ(presses, 1);
+}
+
+void RegisterTypes(Platform::TypeRegistry& registry) {
+    LOOMWORK_COMPONENT(registry, ClickCounter, Behaviour);
+    LOOMWORK_COMPONENT(registry, FixedRaycaster, UIRaycaster);
+    LOOMWORK_COMPONENT(registry, StateRecorder, Button);
 }
 
 }  // namespace
