@@ -152,6 +152,24 @@ TEST(JsonWriterTest, TreesAreWrittenAsTheirCompactDump) {
     }
 }
 
+// A parsed text written again, compact and indented (`loomwork saves show`),
+// is what the tree it came from dumps.
+TEST(JsonWriterTest, ParsedValuesAreWrittenAsTheirTreeDumps) {
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 3000; ++i) {
+        const OrderedJson value = RandomValue(random, 0);
+        const std::string text = Dump(value);
+        JsonTape tape;
+        ASSERT_TRUE(tape.Parse(text)) << text;
+        JsonWriter compact;
+        compact.Value(tape.Root());
+        ASSERT_EQ(compact.Take(), text) << i;
+        JsonWriter indented(2);
+        indented.Value(tape.Root());
+        ASSERT_EQ(indented.Take(), value.dump(2, ' ', false, OrderedJson::error_handler_t::replace)) << text;
+    }
+}
+
 TEST(JsonTapeTest, ReadsWhatTheLibraryReads) {
     const std::string texts[] = {
         "0", "-0", "-0.0", "1", "-1", "1.5", "1E2", "1e+2", "1e-2", "0.0001", " \t\r\n 7 \n",
