@@ -8,8 +8,6 @@
 // checked to give the same dump.
 #include <benchmark/benchmark.h>
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -80,7 +78,7 @@ SceneObject& BuildByHand() {
     return car;
 }
 
-std::string DumpOf(const SceneObject& o) { return Platform::SceneLoader::Dump(o).dump(); }
+std::string DumpOf(const SceneObject& o) { return Platform::SceneLoader::DumpText(o); }
 
 void Destroy(std::vector<SceneObject*>& objects, Platform::Runtime& rt) {
     for (SceneObject* o : objects) Platform::Destroy(o);
@@ -90,7 +88,8 @@ void Destroy(std::vector<SceneObject*>& objects, Platform::Runtime& rt) {
 
 void InstantiateTemplate(benchmark::State& state) {
     Platform::Runtime rt(WithModules());
-    const SceneObject& car = Platform::SceneLoader::BuildTemplate(nlohmann::json::parse(CAR), "car.json", rt);
+    const Platform::JsonDocument document = Platform::SceneLoader::Parse(CAR, "car.json");
+    const SceneObject& car = Platform::SceneLoader::BuildTemplate(document.Root(), "car.json", rt);
     rt.Tick(0.02f);
 
     {

@@ -138,10 +138,6 @@ bool AnyValue::SameObject(const AnyValue& a, const AnyValue& b) {
 
 namespace Loomwork::Platform {
 
-OrderedJson FieldCodec<Variables::Text>::Save(const Variables::Text& v, SaveContext&) {
-    if (!v) return nullptr;
-    return IsValidUtf8(*v) ? OrderedJson(*v) : OrderedJson(SanitizeUtf8(*v));
-}
 
 void FieldCodec<Variables::Text>::Write(const Variables::Text& v, SaveContext&, JsonWriter& out) {
     if (!v)

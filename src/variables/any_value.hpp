@@ -125,16 +125,14 @@ namespace Loomwork::Platform {
 // UTF-8 replaced, so a record always dumps.
 template <>
 struct FieldCodec<Variables::Text> {
-    template <class J>
-    static void Load(Variables::Text& out, const J& j, LoadContext& ctx) {
+    static void Read(Variables::Text& out, const JsonView& j, LoadContext& ctx) {
         if (j.is_null()) {
             out.reset();
             return;
         }
         if (!j.is_string()) ctx.Expected("a string or null", j);
-        out = Variables::MakeText(std::string(StringOf(j)));
+        out = Variables::MakeText(std::string(j.str()));
     }
-    static OrderedJson Save(const Variables::Text& v, SaveContext& ctx);
     static void Write(const Variables::Text& v, SaveContext& ctx, JsonWriter& out);
 };
 

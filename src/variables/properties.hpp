@@ -76,8 +76,8 @@ public:
     virtual std::string ToString() const;
     virtual std::string GetValueName() const { return Kind::Name(value); }
 
-    static void LoadField(BaseProperty& property, const Platform::Json& j, Platform::LoadContext& ctx);
-    static Platform::OrderedJson SaveField(const BaseProperty& property, Platform::SaveContext& ctx);
+    static void ReadField(BaseProperty& property, const Platform::JsonView& j, Platform::LoadContext& ctx);
+    static void WriteField(const BaseProperty& property, Platform::SaveContext& ctx, Platform::JsonWriter& out);
 
 private:
     std::string Source() const;
@@ -156,8 +156,8 @@ public:
     std::string ToString() const;
     std::string ToStringValue(const ObjectRef& invoker) const;
 
-    static void LoadField(VariableProperty& property, const Platform::Json& j, Platform::LoadContext& ctx);
-    static Platform::OrderedJson SaveField(const VariableProperty& property, Platform::SaveContext& ctx);
+    static void ReadField(VariableProperty& property, const Platform::JsonView& j, Platform::LoadContext& ctx);
+    static void WriteField(const VariableProperty& property, Platform::SaveContext& ctx, Platform::JsonWriter& out);
 };
 LOOMWORK_ENUM(VariableProperty::GetVarType, GlobalVariable, LocalVariable, ListVariable)
 

@@ -1,4 +1,5 @@
-// JSON text without a document tree, for the hot paths of saved records.
+// JSON text without a document tree: every file and record the runtime reads
+// or writes goes through these.
 //
 // JsonWriter writes JSON as values are given to it: compact, the same bytes
 // that building an ordered_json tree and dumping it compactly gives (numbers,
@@ -7,9 +8,11 @@
 //
 // JsonTape parses a text once into a flat array of values; JsonView reads a
 // value of it with the subset of nlohmann::json's reading interface that the
-// field codecs use, so one codec body can read either. Strings without
-// escapes stay in the parsed text, which must outlive the tape; JsonDocument
-// keeps the two together.
+// field codecs use. Strings without escapes stay in the parsed text, which
+// must outlive the tape; JsonDocument keeps the two together.
+//
+// Trees (nlohmann::json) appear here only at the edges, for code that builds
+// documents in C++ and for messages.
 #pragma once
 
 #include <cstdint>
@@ -152,7 +155,7 @@ public:
     T get() const;
     std::string_view str() const;
 
-    // The value as a tree, for messages and for codecs that read trees only.
+    // The value as a tree (members in name order, as a tree keeps them).
     Json ToJson() const;
     // The value's compact text.
     std::string Text() const;
@@ -260,14 +263,5 @@ template <>
 double JsonView::get<double>() const;
 template <>
 std::string JsonView::get<std::string>() const;
-
-// The name of a member from either kind of object iterator.
-inline std::string_view KeyOf(const Json::const_iterator& it) { return it.key(); }
-inline std::string_view KeyOf(const JsonView::Iterator& it) { return it.key(); }
-inline std::string_view StringOf(const Json& j) { return j.get_ref<const std::string&>(); }
-inline std::string_view StringOf(const JsonView& j) { return j.str(); }
-// A tree of either: the value itself, or a tape value's tree.
-inline const Json& AsTree(const Json& j) { return j; }
-inline Json AsTree(const JsonView& j) { return j.ToJson(); }
 
 }  // namespace Loomwork::Platform

@@ -27,7 +27,7 @@ void Trace::Emit(std::string_view event, nlohmann::ordered_json fields) {
     nlohmann::ordered_json line = nlohmann::ordered_json::object();
     line["frame"] = rt->time().frameCount;
     // The float's shortest digits: 0.04, not 0.03999999910593033.
-    line["time"] = WriteFloatValue(static_cast<float>(rt->time().time));
+    line["time"] = ShortestDouble(static_cast<float>(rt->time().time));
     line["event"] = event;
     if (fields.is_object())
         for (auto& [k, v] : fields.items()) line[k] = v;

@@ -12,14 +12,9 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/reflection/object.hpp"
 
 namespace Loomwork::Platform {
-
-using Json = nlohmann::json;
-using OrderedJson = nlohmann::ordered_json;
 
 class LoadContext;
 class SaveContext;
@@ -33,12 +28,10 @@ using MethodArg = std::variant<std::monostate, bool, int, float, std::string, Re
 
 enum class MethodArgKind { None, Bool, Int, Float, String, Object };
 
-// How one field is read and written: from and to a tree (scene files,
-// copies, dumps), and from a parsed tape and to text (saved records).
+// How one field is read from a parsed text and written as text (fields.hpp
+// has the codecs).
 struct FieldInfo {
     std::string name;
-    std::function<void(void* self, const Json& value, LoadContext& ctx)> load;
-    std::function<OrderedJson(const void* self, SaveContext& ctx)> save;
     std::function<void(void* self, const JsonView& value, LoadContext& ctx)> read;
     std::function<void(const void* self, SaveContext& ctx, JsonWriter& out)> write;
 };
