@@ -222,6 +222,19 @@ public:
         }
         out.EndObject();
     }
+    // The entries, their values copied; the storage form is left empty.
+    static void CopyField(SerializableDictionaryBase& map, const SerializableDictionaryBase& original,
+                          Platform::CopyContext& ctx) {
+        map.Clear();
+        map.keys.reset();
+        map.values.reset();
+        map.dictionary.reserve(original.dictionary.size());
+        for (const auto& [k, v] : original.dictionary) {
+            map.Insert(k, V{});
+            Platform::CopyValue(map.dictionary.back().second, v, ctx);
+        }
+    }
+
 private:
     static bool IsStorageForm(const Platform::JsonView& j) {
         return j.size() == 2 && j.contains("keys") && j.contains("values") && j["keys"].is_array() &&

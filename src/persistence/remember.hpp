@@ -95,7 +95,7 @@ namespace Loomwork::Platform {
 
 // Saved as its number, as the stored record form requires.
 template <>
-struct FieldCodec<Core::RememberActive::State> {
+struct FieldCodec<Core::RememberActive::State> : CopyByValue<Core::RememberActive::State> {
     static void Read(Core::RememberActive::State& out, const JsonView& j, LoadContext& ctx) {
         int value = 0;
         ReadValue(value, j, ctx);

@@ -62,6 +62,7 @@ public:
         // listed twice are rejected.
         static void ReadField(Profiles& out, const Platform::JsonView& j, Platform::LoadContext& ctx);
         static void WriteField(const Profiles& p, Platform::SaveContext& ctx, Platform::JsonWriter& out);
+        static void CopyField(Profiles& out, const Profiles& p, Platform::CopyContext&) { out = p; }
 
     private:
         std::vector<std::pair<int, Profile>> entries;

@@ -138,6 +138,9 @@ bool AnyValue::SameObject(const AnyValue& a, const AnyValue& b) {
 
 namespace Loomwork::Platform {
 
+void FieldCodec<Variables::Text>::Copy(Variables::Text& out, const Variables::Text& v, CopyContext&) {
+    out = v ? Variables::MakeText(IsValidUtf8(*v) ? *v : SanitizeUtf8(*v)) : nullptr;
+}
 
 void FieldCodec<Variables::Text>::Write(const Variables::Text& v, SaveContext&, JsonWriter& out) {
     if (!v)

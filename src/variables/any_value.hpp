@@ -122,7 +122,8 @@ std::string FormatBool(bool value);                                          // 
 namespace Loomwork::Platform {
 
 // Text fields: a string, or null for absent text. Written with ill-formed
-// UTF-8 replaced, so a record always dumps.
+// UTF-8 replaced, so a record always dumps. A copy is a text of its own, as
+// one read back from its text would be.
 template <>
 struct FieldCodec<Variables::Text> {
     static void Read(Variables::Text& out, const JsonView& j, LoadContext& ctx) {
@@ -134,6 +135,7 @@ struct FieldCodec<Variables::Text> {
         out = Variables::MakeText(std::string(j.str()));
     }
     static void Write(const Variables::Text& v, SaveContext& ctx, JsonWriter& out);
+    static void Copy(Variables::Text& out, const Variables::Text& v, CopyContext& ctx);
 };
 
 }  // namespace Loomwork::Platform

@@ -55,4 +55,8 @@ void WriteInlineAsset(const Platform::DataAsset& asset, Platform::SaveContext& c
     out.EndObject();
 }
 
+std::unique_ptr<Platform::DataAsset> CopyInlineAsset(const Platform::DataAsset& asset, Platform::CopyContext& ctx) {
+    return Platform::SceneLoader::CopyAsset(asset, ctx);
+}
+
 }  // namespace Loomwork::Variables

@@ -17,6 +17,7 @@ namespace Loomwork::Variables {
 std::unique_ptr<Platform::DataAsset> BuildInlineAsset(const Platform::JsonView& j, Platform::LoadContext& ctx,
                                                       const Platform::TypeInfo& expected);
 void WriteInlineAsset(const Platform::DataAsset& asset, Platform::SaveContext& ctx, Platform::JsonWriter& out);
+std::unique_ptr<Platform::DataAsset> CopyInlineAsset(const Platform::DataAsset& asset, Platform::CopyContext& ctx);
 
 template <class T>
 class AssetSlot {
@@ -47,6 +48,12 @@ public:
             WriteInlineAsset(*slot.owned, ctx, out);
         else
             ctx.Reference(slot.shared.get(), out);
+    }
+    // An inline asset is copied with the slot; a stored one is shared.
+    static void CopyField(AssetSlot& slot, const AssetSlot& original, Platform::CopyContext& ctx) {
+        slot.owned.reset();
+        slot.shared = original.shared;
+        if (original.owned) slot.owned.reset(static_cast<T*>(CopyInlineAsset(*original.owned, ctx).release()));
     }
 
 private:

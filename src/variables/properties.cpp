@@ -7,6 +7,7 @@
 
 namespace Loomwork::Variables {
 
+using Platform::CopyContext;
 using Platform::JsonView;
 using Platform::JsonWriter;
 using Platform::LoadContext;
@@ -158,6 +159,13 @@ void WriteReferences(const P& p, SaveContext& ctx, JsonWriter& out) {
     Platform::WriteValue(p.list, ctx, out);
 }
 
+template <class P>
+void CopyReferences(P& p, const P& original, CopyContext& ctx) {
+    Platform::CopyValue(p.global, original.global, ctx);
+    Platform::CopyValue(p.local, original.local, ctx);
+    Platform::CopyValue(p.list, original.list, ctx);
+}
+
 }  // namespace
 
 template <class K>
@@ -191,6 +199,13 @@ void BaseProperty<K>::WriteField(const BaseProperty& p, SaveContext& ctx, JsonWr
     Platform::WriteValue(p.value, ctx, out);
     WriteReferences(p, ctx, out);
     out.EndObject();
+}
+
+template <class K>
+void BaseProperty<K>::CopyField(BaseProperty& p, const BaseProperty& original, CopyContext& ctx) {
+    p.optionIndex = original.optionIndex;
+    Platform::CopyValue(p.value, original.value, ctx);
+    CopyReferences(p, original, ctx);
 }
 
 template class BaseProperty<NumberKind>;
@@ -295,6 +310,11 @@ void VariableProperty::WriteField(const VariableProperty& p, SaveContext& ctx, J
     Platform::WriteValue(p.variableType, ctx, out);
     WriteReferences(p, ctx, out);
     out.EndObject();
+}
+
+void VariableProperty::CopyField(VariableProperty& p, const VariableProperty& original, CopyContext& ctx) {
+    p.variableType = original.variableType;
+    CopyReferences(p, original, ctx);
 }
 
 void VariableGlobalProperty::Fields(Platform::FieldList<VariableGlobalProperty>& f) {

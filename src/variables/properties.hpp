@@ -78,6 +78,7 @@ public:
 
     static void ReadField(BaseProperty& property, const Platform::JsonView& j, Platform::LoadContext& ctx);
     static void WriteField(const BaseProperty& property, Platform::SaveContext& ctx, Platform::JsonWriter& out);
+    static void CopyField(BaseProperty& property, const BaseProperty& original, Platform::CopyContext& ctx);
 
 private:
     std::string Source() const;
@@ -158,6 +159,7 @@ public:
 
     static void ReadField(VariableProperty& property, const Platform::JsonView& j, Platform::LoadContext& ctx);
     static void WriteField(const VariableProperty& property, Platform::SaveContext& ctx, Platform::JsonWriter& out);
+    static void CopyField(VariableProperty& property, const VariableProperty& original, Platform::CopyContext& ctx);
 };
 LOOMWORK_ENUM(VariableProperty::GetVarType, GlobalVariable, LocalVariable, ListVariable)
 

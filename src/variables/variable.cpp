@@ -7,6 +7,7 @@
 
 namespace Loomwork::Variables {
 
+using Platform::CopyContext;
 using Platform::JsonView;
 using Platform::LoadContext;
 using Platform::SaveContext;
@@ -173,6 +174,12 @@ void VariableHolder<D>::WriteField(const VariableHolder& holder, SaveContext& ct
     out.Key("value");
     Traits::Write(holder.value, ctx, out);
     out.EndObject();
+}
+
+template <DataType D>
+void VariableHolder<D>::CopyField(VariableHolder& holder, const VariableHolder& original, CopyContext& ctx) {
+    Platform::CopyValue(holder.value, original.value, ctx);
+    holder.unresolved = false;
 }
 
 template class VariableHolder<DataType::String>;
@@ -351,6 +358,27 @@ void Variable::WriteField(const Variable& v, SaveContext& ctx, Platform::JsonWri
         });
     }
     out.EndObject();
+}
+
+void Variable::CopyField(Variable& v, const Variable& original, CopyContext& ctx) {
+    // As the name is written: ill-formed UTF-8 replaced.
+    v.name = Platform::IsValidUtf8(original.name) ? original.name : Platform::SanitizeUtf8(original.name);
+    v.save = original.save;
+    v.type = original.type;
+    v.tags = original.tags;
+    const auto copy = [&](auto holder) {
+        using H = std::remove_reference_t<decltype(v.*holder)>;
+        H::CopyField(v.*holder, original.*holder, ctx);
+    };
+    copy(&Variable::varStr);
+    copy(&Variable::varNum);
+    copy(&Variable::varBol);
+    copy(&Variable::varCol);
+    copy(&Variable::varVc2);
+    copy(&Variable::varVc3);
+    copy(&Variable::varTxt);
+    copy(&Variable::varSpr);
+    copy(&Variable::varObj);
 }
 
 VariableAttribute::VariableAttribute() {

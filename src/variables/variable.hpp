@@ -115,6 +115,8 @@ public:
 
     static void ReadField(VariableHolder& holder, const Platform::JsonView& j, Platform::LoadContext& ctx);
     static void WriteField(const VariableHolder& holder, Platform::SaveContext& ctx, Platform::JsonWriter& out);
+    // The value as its stored form would give it back: resolved.
+    static void CopyField(VariableHolder& holder, const VariableHolder& original, Platform::CopyContext& ctx);
 
 private:
     friend class Variable;
@@ -195,6 +197,8 @@ public:
 
     static void ReadField(Variable& variable, const Platform::JsonView& j, Platform::LoadContext& ctx);
     static void WriteField(const Variable& variable, Platform::SaveContext& ctx, Platform::JsonWriter& out);
+    // Every member of the stored form, tags included.
+    static void CopyField(Variable& variable, const Variable& original, Platform::CopyContext& ctx);
 
 private:
 

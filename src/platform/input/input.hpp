@@ -71,7 +71,7 @@ const EnumTable& LoomworkEnumTable(KeyCode*);
 
 // A key name or code; too many members to list them all in a message.
 template <>
-struct FieldCodec<KeyCode> {
+struct FieldCodec<KeyCode> : CopyByValue<KeyCode> {
     static void Read(KeyCode& out, const JsonView& j, LoadContext& ctx);
     static void Write(KeyCode v, SaveContext& ctx, JsonWriter& out);
 };

@@ -1,7 +1,9 @@
 #include "platform/reflection/fields.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <functional>
 
 #include "platform/scene/scene_object.hpp"
 
@@ -39,6 +41,17 @@ void LoadContext::Reference(const JsonView& value, const RefRequest& request) {
 Object* LoadContext::Asset(const JsonView& value) { Expected("no asset reference here", value); }
 
 void SaveContext::Reference(const Object*, JsonWriter& out) { out.Null(); }
+
+Object* CopyContext::Map(Object* original) const {
+    const auto byOriginal = [](const auto& a, const auto& b) { return std::less<const Object*>()(a.first, b.first); };
+    if (!sorted) {
+        std::sort(copies.begin(), copies.end(), byOriginal);
+        sorted = true;
+    }
+    const auto at = std::lower_bound(copies.begin(), copies.end(), std::pair<const Object*, Object*>(original, nullptr),
+                                     byOriginal);
+    return at != copies.end() && at->first == original ? at->second : original;
+}
 
 double ReadNumber(const JsonView& j, LoadContext& ctx) {
     if (j.is_number()) return j.get<double>();
@@ -235,6 +248,12 @@ void WriteRecord(const TypeInfo& info, const void* self, SaveContext& ctx, JsonW
     out.BeginObject();
     WriteFields(info, self, ctx, out);
     out.EndObject();
+}
+
+void CopyFields(const TypeInfo& info, void* self, const void* original, CopyContext& ctx) {
+    if (info.base && info.toBase)
+        CopyFields(*info.base, info.toBase(self), info.toBase(const_cast<void*>(original)), ctx);
+    for (const FieldInfo& f : info.fields) f.copy(self, original, ctx);
 }
 
 Object* FirstComponentOfType(Object* sceneObject, const std::function<bool(Object*)>& isT) {

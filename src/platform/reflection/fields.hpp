@@ -1,10 +1,15 @@
-// How authored field values are read and written. One codec per value kind;
-// the registration macros combine them from each class's field list.
+// How authored field values are read, written and copied. One codec per
+// value kind; the registration macros combine them from each class's field
+// list.
 //
 // A codec has one of each operation:
 //   Read(T&, const JsonView&, LoadContext&)   from a parsed text (scene files,
 //                                             resources, input files, records)
 //   Write(const T&, SaveContext&, JsonWriter&) to text (records, dumps)
+//   Copy(T&, const T&, CopyContext&)           to another live value (copies
+//                                             of objects and assets): the
+//                                             value that writing and reading
+//                                             back would give, without the text
 // Code that builds documents as trees (nlohmann::json) in C++ hands them to
 // the loaders, which read them through their text.
 #pragma once
@@ -120,6 +125,25 @@ public:
     bool recordForm = false;
 };
 
+// State of one copy: the objects being copied and their copies. References
+// to those point into the copy; others stay as they are.
+class CopyContext {
+public:
+    // Records `copy` as the copy of `original`.
+    void Add(const Object* original, Object* copy) {
+        copies.emplace_back(original, copy);
+        sorted = false;
+    }
+    // The copy of `original` when it is one of those being copied; otherwise `original`.
+    Object* Map(Object* original) const;
+
+private:
+    // Sorted by original at the first lookup: a copy records every object
+    // before it copies the first field.
+    mutable std::vector<std::pair<const Object*, Object*>> copies;
+    mutable bool sorted = true;
+};
+
 template <class T, class = void>
 struct FieldCodec {
     static_assert(sizeof(T) == 0, "no field codec for this type");
@@ -133,22 +157,35 @@ template <class T>
 void WriteValue(const T& value, SaveContext& ctx, JsonWriter& out) {
     FieldCodec<T>::Write(value, ctx, out);
 }
-
-// Types that read and write themselves (event hooks, maps, properties,
-// variables): static ReadField and WriteField, as a codec's two.
 template <class T>
-concept SelfCodec = requires(T& t, const T& c, const JsonView& j, LoadContext& l, SaveContext& s, JsonWriter& w) {
+void CopyValue(T& out, const T& value, CopyContext& ctx) {
+    FieldCodec<T>::Copy(out, value, ctx);
+}
+
+// Values that hold no references copy as they are.
+template <class T>
+struct CopyByValue {
+    static void Copy(T& out, const T& value, CopyContext&) { out = value; }
+};
+
+// Types that read, write and copy themselves (event hooks, maps, properties,
+// variables): static ReadField, WriteField and CopyField, as a codec's three.
+template <class T>
+concept SelfCodec = requires(T& t, const T& c, const JsonView& j, LoadContext& l, SaveContext& s, JsonWriter& w,
+                             CopyContext& k) {
     { T::ReadField(t, j, l) };
     { T::WriteField(c, s, w) };
+    { T::CopyField(t, c, k) };
 };
 template <SelfCodec T>
 struct FieldCodec<T> {
     static void Read(T& out, const JsonView& j, LoadContext& ctx) { T::ReadField(out, j, ctx); }
     static void Write(const T& v, SaveContext& ctx, JsonWriter& out) { T::WriteField(v, ctx, out); }
+    static void Copy(T& out, const T& v, CopyContext& ctx) { T::CopyField(out, v, ctx); }
 };
 
 template <>
-struct FieldCodec<bool> {
+struct FieldCodec<bool> : CopyByValue<bool> {
     static void Read(bool& out, const JsonView& j, LoadContext& ctx) {
         if (!j.is_boolean()) ctx.Expected("a bool", j);
         out = j.get<bool>();
@@ -158,7 +195,7 @@ struct FieldCodec<bool> {
 
 template <class T>
     requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-struct FieldCodec<T> {
+struct FieldCodec<T> : CopyByValue<T> {
     static void Read(T& out, const JsonView& j, LoadContext& ctx) {
         if (!j.is_number_integer()) ctx.Expected("an integer", j);
         if constexpr (std::is_signed_v<T>) {
@@ -193,7 +230,7 @@ void WriteFloatValue(float v, JsonWriter& out);
 
 template <class T>
     requires std::is_floating_point_v<T>
-struct FieldCodec<T> {
+struct FieldCodec<T> : CopyByValue<T> {
     static void Read(T& out, const JsonView& j, LoadContext& ctx) { out = static_cast<T>(ReadNumber(j, ctx)); }
     static void Write(T v, SaveContext&, JsonWriter& out) {
         if constexpr (std::is_same_v<T, float>)
@@ -204,7 +241,7 @@ struct FieldCodec<T> {
 };
 
 template <>
-struct FieldCodec<std::string> {
+struct FieldCodec<std::string> : CopyByValue<std::string> {
     static void Read(std::string& out, const JsonView& j, LoadContext& ctx) {
         if (!j.is_string()) ctx.Expected("a string", j);
         out = j.str();
@@ -214,7 +251,7 @@ struct FieldCodec<std::string> {
 
 // Absent text, as opposed to empty text.
 template <>
-struct FieldCodec<std::optional<std::string>> {
+struct FieldCodec<std::optional<std::string>> : CopyByValue<std::optional<std::string>> {
     static void Read(std::optional<std::string>& out, const JsonView& j, LoadContext& ctx) {
         if (j.is_null()) {
             out.reset();
@@ -233,7 +270,7 @@ struct FieldCodec<std::optional<std::string>> {
 
 template <class E>
     requires std::is_enum_v<E>
-struct FieldCodec<E> {
+struct FieldCodec<E> : CopyByValue<E> {
     static void Read(E& out, const JsonView& j, LoadContext& ctx) {
         const EnumTable& table = EnumTableOf<E>();
         if (j.is_string()) {
@@ -273,6 +310,11 @@ struct FieldCodec<std::vector<T>> {
         for (const T& e : v) WriteValue(e, ctx, out);
         out.EndArray();
     }
+    static void Copy(std::vector<T>& out, const std::vector<T>& v, CopyContext& ctx) {
+        out.clear();
+        out.resize(v.size());
+        for (size_t i = 0; i < v.size(); ++i) CopyValue(out[i], v[i], ctx);
+    }
 };
 
 // The fields of a registered type, base classes first. A record is an
@@ -283,6 +325,7 @@ struct FieldCodec<std::vector<T>> {
 void ReadRecord(const TypeInfo& info, void* self, const JsonView& j, LoadContext& ctx);
 void WriteRecord(const TypeInfo& info, const void* self, SaveContext& ctx, JsonWriter& out);
 void WriteFields(const TypeInfo& info, const void* self, SaveContext& ctx, JsonWriter& out);
+void CopyFields(const TypeInfo& info, void* self, const void* original, CopyContext& ctx);
 
 // Plain records: classes with a registered field list.
 template <class T>
@@ -293,12 +336,13 @@ template <Record T>
 struct FieldCodec<T> {
     static void Read(T& out, const JsonView& j, LoadContext& ctx) { ReadRecord(TypeOf<T>(), &out, j, ctx); }
     static void Write(const T& v, SaveContext& ctx, JsonWriter& out) { WriteRecord(TypeOf<T>(), &v, ctx, out); }
+    static void Copy(T& out, const T& v, CopyContext& ctx) { CopyFields(TypeOf<T>(), &out, &v, ctx); }
 };
 
 // Maths values as arrays; rotations also as {"x","y","z","w"}; colours also as "#rrggbb[aa]".
 #define LOOMWORK_MATHS_CODEC_(Type)                                          \
     template <>                                                              \
-    struct FieldCodec<Type> {                                                \
+    struct FieldCodec<Type> : CopyByValue<Type> {                            \
         static void Read(Type& out, const JsonView& j, LoadContext& ctx);    \
         static void Write(const Type& v, SaveContext& ctx, JsonWriter& out); \
     }
@@ -337,6 +381,12 @@ struct FieldCodec<Ref<T>> {
         ctx.Reference(j, request);
     }
     static void Write(const Ref<T>& v, SaveContext& ctx, JsonWriter& out) { ctx.Reference(v.get(), out); }
+    static void Copy(Ref<T>& out, const Ref<T>& v, CopyContext& ctx) {
+        T* original = v.get();
+        Object* mapped = original ? ctx.Map(original) : nullptr;
+        // A copy is of the same class as its original.
+        out = mapped == original ? v : Ref<T>(static_cast<T*>(mapped));
+    }
 
     static std::string TypeNameOf() {
         const TypeInfo& info = TypeOf<T>();
@@ -370,6 +420,9 @@ FieldList<T>& FieldList<T>::operator()(const char* name, M Owner::*member) {
     field.write = [member](const void* self, SaveContext& ctx, JsonWriter& out) {
         WriteValue(static_cast<const T*>(self)->*member, ctx, out);
     };
+    field.copy = [member](void* self, const void* original, CopyContext& ctx) {
+        CopyValue(static_cast<T*>(self)->*member, static_cast<const T*>(original)->*member, ctx);
+    };
     info.fields.push_back(std::move(field));
     return *this;
 }
@@ -387,6 +440,11 @@ FieldList<T>& FieldList<T>::Property(const char* name, std::function<const M&(co
     };
     field.write = [get](const void* self, SaveContext& ctx, JsonWriter& out) {
         WriteValue(get(*static_cast<const T*>(self)), ctx, out);
+    };
+    field.copy = [get, set](void* self, const void* original, CopyContext& ctx) {
+        M value{};
+        CopyValue(value, get(*static_cast<const T*>(original)), ctx);
+        set(*static_cast<T*>(self), std::move(value));
     };
     info.fields.push_back(std::move(field));
     return *this;

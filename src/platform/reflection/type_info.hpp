@@ -18,6 +18,7 @@ namespace Loomwork::Platform {
 
 class LoadContext;
 class SaveContext;
+class CopyContext;
 class Component;
 class JsonView;
 class JsonWriter;
@@ -28,12 +29,13 @@ using MethodArg = std::variant<std::monostate, bool, int, float, std::string, Re
 
 enum class MethodArgKind { None, Bool, Int, Float, String, Object };
 
-// How one field is read from a parsed text and written as text (fields.hpp
-// has the codecs).
+// How one field is read from a parsed text, written as text, and copied
+// from the same field of another object (fields.hpp has the codecs).
 struct FieldInfo {
     std::string name;
     std::function<void(void* self, const JsonView& value, LoadContext& ctx)> read;
     std::function<void(const void* self, SaveContext& ctx, JsonWriter& out)> write;
+    std::function<void(void* self, const void* original, CopyContext& ctx)> copy;
 };
 
 struct MethodInfo {

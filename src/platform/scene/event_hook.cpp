@@ -133,4 +133,14 @@ void WritePersistentCalls(const std::vector<PersistentCall>& calls, SaveContext&
     out.EndArray();
 }
 
+void CopyPersistentCalls(std::vector<PersistentCall>& calls, const std::vector<PersistentCall>& original,
+                         CopyContext& ctx) {
+    calls = original;
+    for (PersistentCall& call : calls) {
+        if (Object* target = call.target.get()) call.target = Ref<Object>(ctx.Map(target));
+        if (auto* arg = std::get_if<Ref<Object>>(&call.arg))
+            if (Object* o = arg->get()) *arg = Ref<Object>(ctx.Map(o));
+    }
+}
+
 }  // namespace Loomwork::Platform

@@ -31,6 +31,8 @@ struct PersistentCall {
 void InvokePersistentCalls(const std::vector<PersistentCall>& calls, const MethodArg& eventArg);
 void ReadPersistentCalls(std::vector<PersistentCall>& calls, const JsonView& j, LoadContext& ctx);
 void WritePersistentCalls(const std::vector<PersistentCall>& calls, SaveContext& ctx, JsonWriter& out);
+void CopyPersistentCalls(std::vector<PersistentCall>& calls, const std::vector<PersistentCall>& original,
+                         CopyContext& ctx);
 
 template <class A>
 MethodArg ToMethodArg(const A& a) {
@@ -135,9 +137,13 @@ public:
         Compact();
     }
 
+    // Authored calls only: a copy starts without the listeners code added.
     static void ReadField(EventHook& hook, const JsonView& j, LoadContext& ctx) { ReadPersistentCalls(hook.calls, j, ctx); }
     static void WriteField(const EventHook& hook, SaveContext& ctx, JsonWriter& out) {
         WritePersistentCalls(hook.calls, ctx, out);
+    }
+    static void CopyField(EventHook& hook, const EventHook& original, CopyContext& ctx) {
+        CopyPersistentCalls(hook.calls, original.calls, ctx);
     }
 
 private:

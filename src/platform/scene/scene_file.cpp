@@ -267,21 +267,23 @@ void CheckTopLevel(const JsonView& document, LoadContext& ctx) {
     }
 }
 
-// Writes references for a dump: inside the dumped hierarchy by local id,
-// assets by path, other live objects by instance id.
+// Writes references for a dump: inside the dumped hierarchy by local id (a
+// transform by its object's, as scene files name it), assets by path, other
+// live objects by instance id.
 class DumpContext : public SaveContext {
 public:
     std::unordered_map<const Object*, std::string> local;
 
     void Number(const SceneObject& root) {
+        int next = 1;
         const auto add = [&](const Object* o) {
-            std::string id = std::to_string(local.size() + 1);
+            std::string id = std::to_string(next++);
             id.insert(id.begin(), '#');
-            local.emplace(o, std::move(id));
+            return local.emplace(o, std::move(id)).first->second;
         };
         root.ForEachInHierarchy(
             [&](SceneObject& o) {
-                add(&o);
+                local.emplace(&o.transform(), add(&o));
                 for (const auto& c : o.Components())
                     if (!dynamic_cast<Transform*>(c.get())) add(c.get());
             },
@@ -352,6 +354,65 @@ void DumpObject(const SceneObject& o, DumpContext& ctx, JsonWriter& out) {
     out.EndArray();
     out.EndObject();
 }
+
+// A copy of an object and its children. Every object and component is made
+// first and recorded in the context, then the components' fields are copied,
+// so that references inside the copy find their targets.
+class CopyBuilder {
+public:
+    CopyBuilder(std::string label, Scene& scene) : label(std::move(label)), scene(scene) {}
+
+    SceneObject& CopyObject(const SceneObject& original, SceneObject* parent) {
+        SceneObject& copy = SceneObject::Create(original.name, &scene);
+        if (parent) copy.transform().SetParent(&parent->transform(), false);
+        ctx.Add(&original, &copy);
+        ctx.Add(&original.transform(), &copy.transform());
+        copy.tag = original.tag;
+        copy.SetLayer(original.layer());
+        CopyPose(original.transform(), copy.transform());
+        copy.SetActive(original.activeSelf());
+        for (const auto& c : original.Components()) {
+            if (dynamic_cast<Transform*>(c.get()) || c->IsDestroyRequested()) continue;
+            const TypeInfo* type = TypeRegistry::Get().Of(*c);
+            if (!type) continue;
+            Component* made = copy.AddComponent(*type);
+            if (!made) throw SceneFileError(label + ": \"" + type->name + "\" cannot be added to an object");
+            ctx.Add(c.get(), made);
+            components.push_back({c.get(), made, type});
+        }
+        for (const auto& child : original.ChildObjects())
+            if (!child->IsDestroyRequested()) CopyObject(*child, &copy);
+        return copy;
+    }
+
+    void CopyComponents() {
+        for (const Pending& p : components) {
+            if (auto* b = dynamic_cast<Behaviour*>(p.copy))
+                b->SetEnabled(static_cast<const Behaviour*>(p.original)->enabled());
+            if (!p.type->fromObject) continue;
+            void* original = p.type->fromObject(const_cast<Component*>(p.original));
+            CopyFields(*p.type, p.type->fromObject(p.copy), original, ctx);
+        }
+    }
+
+private:
+    struct Pending {
+        const Component* original;
+        Component* copy;
+        const TypeInfo* type;
+    };
+
+    static void CopyPose(const Transform& from, Transform& to) {
+        to.localPosition = from.localPosition;
+        to.localRotation = from.localRotation;
+        to.localScale = from.localScale;
+    }
+
+    std::string label;
+    Scene& scene;
+    CopyContext ctx;
+    std::vector<Pending> components;
+};
 
 // Throws the error of a text that does not parse: the JSON library's
 // message, which says where.
@@ -553,37 +614,36 @@ std::string SceneLoader::DumpText(const SceneObject& object) {
 OrderedJson SceneLoader::Dump(const SceneObject& object) { return OrderedJson::parse(DumpText(object)); }
 
 SceneObject& SceneLoader::Clone(const SceneObject& original, Scene& target, Runtime& rt) {
-    const std::string label = "(copy of " + original.name + ")";
-    const JsonDocument document = Parse(DumpText(original), label);
     Runtime::BuildScope building(rt);
-    BuildContext ctx(label, rt);
+    CopyBuilder copy("(copy of " + original.name + ")", target);
     const size_t rootsBefore = target.roots.size();
     try {
-        SceneObject& copy = ctx.CreateObject(document.Root(), target, nullptr);
-        ctx.LoadComponents();
-        ctx.ResolveRefs();
-        return copy;
+        SceneObject& root = copy.CopyObject(original, nullptr);
+        copy.CopyComponents();
+        return root;
     } catch (...) {
         while (target.roots.size() > rootsBefore) target.roots.pop_back();
         throw;
     }
 }
 
-std::unique_ptr<DataAsset> SceneLoader::CloneAsset(const DataAsset& asset, Runtime& rt) {
+std::unique_ptr<DataAsset> SceneLoader::CopyAsset(const DataAsset& asset, CopyContext& ctx) {
     const TypeInfo* type = TypeRegistry::Get().Of(asset);
-    if (!type) return nullptr;
-    DumpContext dump;
-    JsonWriter out;
-    out.BeginObject();
-    out.Key("type");
-    out.String(type->name);
-    out.Key("name");
-    out.String(asset.name);
-    WriteFields(asset, dump, out);
-    out.EndObject();
-    const std::string label = "(copy of " + asset.name + ")";
-    const JsonDocument document = Parse(out.Take(), label);
-    return BuildAsset(document.Root(), label, rt);
+    if (!type || !type->create || !type->fromObject) return nullptr;
+    std::unique_ptr<Object> made = type->create();
+    auto* copy = dynamic_cast<DataAsset*>(made.get());
+    if (!copy) return nullptr;
+    made.release();
+    std::unique_ptr<DataAsset> owned(copy);
+    owned->name = asset.name;
+    CopyFields(*type, type->fromObject(owned.get()), type->fromObject(const_cast<DataAsset*>(&asset)), ctx);
+    return owned;
+}
+
+std::unique_ptr<DataAsset> SceneLoader::CloneAsset(const DataAsset& asset, Runtime& rt) {
+    Runtime::BuildScope building(rt);
+    CopyContext ctx;
+    return CopyAsset(asset, ctx);
 }
 
 void SceneLoader::Validate(const Json& document, const std::string& label, const std::string& resourcesRoot,

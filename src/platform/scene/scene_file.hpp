@@ -44,10 +44,13 @@ public:
     static SceneObject& BuildTemplate(const JsonView& object, const std::string& label, Runtime& rt);
     static std::unique_ptr<DataAsset> BuildAsset(const JsonView& document, const std::string& label, Runtime& rt);
 
-    // A deep copy of `original` in `target`; references inside the copy point
-    // into the copy, others stay as they were.
+    // A deep copy of `original` in `target`, made through the field lists:
+    // references inside the copy point into the copy, others stay as they were.
     static SceneObject& Clone(const SceneObject& original, Scene& target, Runtime& rt);
     static std::unique_ptr<DataAsset> CloneAsset(const DataAsset& asset, Runtime& rt);
+    // The copy of a data asset's fields into a new asset of its type, with
+    // the references of `ctx` (an inline asset inside what is being copied).
+    static std::unique_ptr<DataAsset> CopyAsset(const DataAsset& asset, CopyContext& ctx);
 
     // The object in scene-file form, ids "#1", "#2", ... for the objects and
     // components inside it: as compact text, and as a tree.
