@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include <nlohmann/json.hpp>
+
 #include "core/databases.hpp"
 #include "platform/base/clock.hpp"
 #include "platform/base/culture.hpp"

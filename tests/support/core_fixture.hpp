@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "core/actions.hpp"
 #include "core/conditions.hpp"
 #include "platform/diagnostics/log.hpp"

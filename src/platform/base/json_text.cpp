@@ -9,6 +9,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/base/text.hpp"
 
 namespace Loomwork::Platform {

@@ -12,7 +12,8 @@
 // must outlive the tape; JsonDocument keeps the two together.
 //
 // Trees (nlohmann::json) appear here only at the edges, for code that builds
-// documents in C++ and for messages.
+// documents in C++ and for messages; this header declares them, and only the
+// sources that build or read trees include the JSON library itself.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace Loomwork::Platform {
 

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/reflection/fields.hpp"
 #include "platform/scene/runtime.hpp"
 
@@ -16,10 +18,16 @@ void FileTraceWriter::Write(const nlohmann::ordered_json& line) {
     out.flush();
 }
 
+MemoryTraceWriter::MemoryTraceWriter() = default;
+MemoryTraceWriter::~MemoryTraceWriter() = default;
+void MemoryTraceWriter::Write(const nlohmann::ordered_json& line) { lines.push_back(line); }
+
 bool Trace::Enabled() {
     Runtime* rt = Runtime::Current();
     return rt && rt->Trace();
 }
+
+void Trace::Emit(std::string_view event) { Emit(event, nlohmann::ordered_json::object()); }
 
 void Trace::Emit(std::string_view event, nlohmann::ordered_json fields) {
     Runtime* rt = Runtime::Current();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/input/device.hpp"
 #include "platform/input/input.hpp"
 #include "platform/diagnostics/log.hpp"

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <functional>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/scene/scene_object.hpp"
 
 namespace Loomwork::Platform {

@@ -14,7 +14,6 @@
 // the loaders, which read them through their text.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>

@@ -4,6 +4,8 @@
 #include <iostream>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/base/clock.hpp"
 #include "platform/base/culture.hpp"
 #include "platform/input/device.hpp"

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <unordered_map>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/scene/resources.hpp"
 #include "platform/scene/runtime.hpp"
 
