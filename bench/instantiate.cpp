@@ -4,12 +4,12 @@
 // same fields by hand in C++. Both run in every iteration, in alternating
 // order, BATCH copies each (the reported time is a batch's); "us_per_copy"
 // and "us_per_build" are per object tree and "ratio" is copy time over build
-// time. Before timing, the two are
-// checked to give the same dump.
+// time. Before timing, the two are checked to give the same dump.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "catalogue/core/debug_actions.hpp"
@@ -78,8 +78,6 @@ SceneObject& BuildByHand() {
     return car;
 }
 
-std::string DumpOf(const SceneObject& o) { return Platform::SceneLoader::DumpText(o); }
-
 void Destroy(std::vector<SceneObject*>& objects, Platform::Runtime& rt) {
     for (SceneObject* o : objects) Platform::Destroy(o);
     objects.clear();
@@ -94,9 +92,10 @@ void InstantiateTemplate(benchmark::State& state) {
 
     {
         std::vector<SceneObject*> check = {Platform::Instantiate(car), &BuildByHand()};
-        if (DumpOf(*check[0]) != DumpOf(*check[1])) {
-            std::fprintf(stderr, "the copy and the hand-built car differ:\n%s\n%s\n", DumpOf(*check[0]).c_str(),
-                         DumpOf(*check[1]).c_str());
+        const std::string copied = Platform::SceneLoader::DumpText(*check[0]);
+        const std::string built = Platform::SceneLoader::DumpText(*check[1]);
+        if (copied != built) {
+            std::fprintf(stderr, "the copy and the hand-built car differ:\n%s\n%s\n", copied.c_str(), built.c_str());
             std::abort();
         }
         Destroy(check, rt);
