@@ -20,6 +20,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "loomwork/modules.hpp"
 #include "platform/scene/runtime.hpp"
 #include "stats/expression.hpp"

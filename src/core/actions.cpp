@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "core/coroutines_manager.hpp"
 #include "platform/diagnostics/log.hpp"
 #include "platform/scene/register.hpp"

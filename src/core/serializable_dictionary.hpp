@@ -175,7 +175,7 @@ public:
     // form two members naming the same key are an error; in the storage form
     // a repeated key keeps its first value. Values are loaded in place in the
     // map, so references resolved after the load land in their entries.
-    static void LoadField(SerializableDictionaryBase& map, const Platform::Json& j, Platform::LoadContext& ctx) {
+    static void ReadField(SerializableDictionaryBase& map, const Platform::JsonView& j, Platform::LoadContext& ctx) {
         if (!j.is_object()) ctx.Expected("an object of key: value members", j);
         map.Clear();
         map.keys.reset();
@@ -184,39 +184,59 @@ public:
             std::vector<K> storedKeys;
             {
                 auto scope = ctx.Member("keys");
-                Platform::LoadValue(storedKeys, j["keys"], ctx);
+                Platform::ReadValue(storedKeys, j["keys"], ctx);
             }
-            const Platform::Json& storedValues = j["values"];
+            const Platform::JsonView storedValues = j["values"];
             map.dictionary.reserve(storedKeys.size());
             auto scope = ctx.Member("values");
+            auto value = storedValues.begin();
             for (size_t i = 0; i < storedKeys.size(); ++i) {
-                if (map.ContainsKey(storedKeys[i])) continue;
-                map.Insert(storedKeys[i], V{});
-                if (i < storedValues.size()) {
-                    auto item = ctx.Index(i);
-                    Platform::LoadValue(map.dictionary.back().second, storedValues[i], ctx);
+                const bool present = value != storedValues.end();
+                if (!map.ContainsKey(storedKeys[i])) {
+                    map.Insert(storedKeys[i], V{});
+                    if (present) {
+                        auto item = ctx.Index(i);
+                        Platform::ReadValue(map.dictionary.back().second, value.value(), ctx);
+                    }
                 }
+                if (present) ++value;
             }
             return;
         }
         map.dictionary.reserve(j.size());
         for (auto it = j.begin(); it != j.end(); ++it) {
             auto scope = ctx.Member(it.key());
-            std::optional<K> key = KeyText::Read(it.key());
+            std::optional<K> key = KeyText::Read(std::string(it.key()));
             if (!key) ctx.Fail("expected " + KeyText::Description() + " as the key");
             if (map.ContainsKey(*key)) ctx.Fail("the key " + KeyText::Write(*key) + " appears twice");
             map.Insert(std::move(*key), V{});
-            Platform::LoadValue(map.dictionary.back().second, it.value(), ctx);
+            Platform::ReadValue(map.dictionary.back().second, it.value(), ctx);
         }
     }
-    static Platform::OrderedJson SaveField(const SerializableDictionaryBase& map, Platform::SaveContext& ctx) {
-        Platform::OrderedJson out = Platform::OrderedJson::object();
-        for (const auto& [k, v] : map.dictionary) out[KeyText::Write(k)] = Platform::SaveValue(v, ctx);
-        return out;
+    static void WriteField(const SerializableDictionaryBase& map, Platform::SaveContext& ctx,
+                           Platform::JsonWriter& out) {
+        out.BeginObject();
+        for (const auto& [k, v] : map.dictionary) {
+            out.Key(KeyText::Write(k));
+            Platform::WriteValue(v, ctx, out);
+        }
+        out.EndObject();
+    }
+    // The entries, their values copied; the storage form is left empty.
+    static void CopyField(SerializableDictionaryBase& map, const SerializableDictionaryBase& original,
+                          Platform::CopyContext& ctx) {
+        map.Clear();
+        map.keys.reset();
+        map.values.reset();
+        map.dictionary.reserve(original.dictionary.size());
+        for (const auto& [k, v] : original.dictionary) {
+            map.Insert(k, V{});
+            Platform::CopyValue(map.dictionary.back().second, v, ctx);
+        }
     }
 
 private:
-    static bool IsStorageForm(const Platform::Json& j) {
+    static bool IsStorageForm(const Platform::JsonView& j) {
         return j.size() == 2 && j.contains("keys") && j.contains("values") && j["keys"].is_array() &&
                j["values"].is_array();
     }

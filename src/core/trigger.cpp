@@ -1,5 +1,7 @@
 #include "core/trigger.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "core/event_system_manager.hpp"
 #include "core/hooks.hpp"
 #include "platform/input/device.hpp"

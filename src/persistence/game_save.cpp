@@ -11,13 +11,7 @@ std::string RecordText(const SaveDataType& type, const SaveRecord& record) {
 }
 
 void ParseStored(const std::string& text, const std::string& key, Platform::JsonTape& tape) {
-    if (tape.Parse(text)) return;
-    if (tape.TooDeep())
-        throw Platform::SceneFileError(key + ": invalid JSON: nested deeper than " +
-                                       std::to_string(Platform::JsonTape::MAX_DEPTH) + " levels");
-    // The JSON library's parser refuses the same texts; its message says where.
-    Platform::SceneLoader::Parse(text, key);
-    throw Platform::SceneFileError(key + ": invalid JSON");
+    Platform::SceneLoader::Parse(std::string_view(text), key, tape);
 }
 
 std::shared_ptr<SaveRecord> ParseRecord(const SaveDataType& type, const std::string& text, const std::string& key) {

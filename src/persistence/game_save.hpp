@@ -67,7 +67,7 @@ void ReadStored(T& out, const std::string& text, const std::string& key) {
     Platform::JsonTape tape;
     ParseStored(text, key, tape);
     Platform::LoadContext ctx = StoredReadContext(key);
-    Platform::LoadValue(out, tape.Root(), ctx);
+    Platform::ReadValue(out, tape.Root(), ctx);
 }
 
 // The type of a registered record T: written through its field list in record
@@ -90,7 +90,7 @@ const SaveDataType& SaveDataTypeOf() {
         t.read = [label = "record " + t.name](const Platform::JsonView& j) -> std::shared_ptr<SaveRecord> {
             auto record = std::make_shared<T>();
             Platform::LoadContext ctx = StoredReadContext(label);
-            Platform::LoadValue(*record, j, ctx);
+            Platform::ReadValue(*record, j, ctx);
             return record;
         };
         return t;

@@ -29,6 +29,7 @@ void RegisterCoreTypes(Platform::TypeRegistry& registry) {
     LOOMWORK_RECORD(registry, RememberActive::Memory);
     LOOMWORK_RECORD(registry, UniqueInstanceID);
     LOOMWORK_RECORD(registry, SavesData::Profile);
+    LOOMWORK_RECORD(registry, SavesData::Profiles::Stored);
     LOOMWORK_RECORD(registry, ScenesData);
     LOOMWORK_RECORD(registry, KeysData::Data);
     LOOMWORK_COMPONENT(registry, SaveLoadManager, Platform::Behaviour);

@@ -95,13 +95,13 @@ namespace Loomwork::Platform {
 
 // Saved as its number, as the stored record form requires.
 template <>
-struct FieldCodec<Core::RememberActive::State> {
-    static void Load(Core::RememberActive::State& out, const Json& j, LoadContext& ctx) {
+struct FieldCodec<Core::RememberActive::State> : CopyByValue<Core::RememberActive::State> {
+    static void Read(Core::RememberActive::State& out, const JsonView& j, LoadContext& ctx) {
         int value = 0;
-        FieldCodec<int>::Load(value, j, ctx);
+        ReadValue(value, j, ctx);
         out = static_cast<Core::RememberActive::State>(value);
     }
-    static OrderedJson Save(Core::RememberActive::State v, SaveContext&) { return static_cast<int>(v); }
+    static void Write(Core::RememberActive::State v, SaveContext&, JsonWriter& out) { out.Int(static_cast<int>(v)); }
 };
 
 }  // namespace Loomwork::Platform

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include <nlohmann/json.hpp>
+
 #include "core/databases.hpp"
 #include "platform/base/clock.hpp"
 #include "platform/base/culture.hpp"
@@ -15,10 +17,8 @@
 namespace Loomwork::Core {
 
 using Platform::Culture;
-using Platform::Json;
 using Platform::LoadContext;
 using Platform::Log;
-using Platform::OrderedJson;
 using Platform::Runtime;
 using Platform::SaveContext;
 
@@ -69,49 +69,37 @@ bool SavesData::Profiles::Remove(int profile) {
     return std::erase_if(entries, [&](const auto& e) { return e.first == profile; }) > 0;
 }
 
-void SavesData::Profiles::LoadField(Profiles& out, const Json& j, LoadContext& ctx) {
+void SavesData::Profiles::Stored::Fields(Platform::FieldList<Stored>& f) {
+    f("keys", &Stored::keys);
+    f("values", &Stored::values);
+}
+
+void SavesData::Profiles::ReadField(Profiles& out, const Platform::JsonView& j, LoadContext& ctx) {
     if (!j.is_object()) ctx.Expected("a profile table {\"keys\": [...], \"values\": [...]}", j);
-    for (auto it = j.begin(); it != j.end(); ++it)
-        if (it.key() != "keys" && it.key() != "values") {
-            auto scope = ctx.Member(it.key());
-            ctx.UnknownMember("unknown member of the profile table (expected keys and values)");
-        }
-    std::vector<int> keys;
-    std::vector<Profile> values;
-    if (j.contains("keys")) {
-        auto scope = ctx.Member("keys");
-        Platform::LoadValue(keys, j["keys"], ctx);
-    }
-    if (j.contains("values")) {
-        auto scope = ctx.Member("values");
-        Platform::LoadValue(values, j["values"], ctx);
-    }
-    if (keys.size() != values.size())
-        ctx.Fail(std::to_string(keys.size()) + " profile numbers but " + std::to_string(values.size()) +
+    Stored stored;
+    Platform::ReadValue(stored, j, ctx);
+    if (stored.keys.size() != stored.values.size())
+        ctx.Fail(std::to_string(stored.keys.size()) + " profile numbers but " + std::to_string(stored.values.size()) +
                  " profile records");
     Profiles loaded;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        if (loaded.Find(keys[i])) {
+    for (size_t i = 0; i < stored.keys.size(); ++i) {
+        if (loaded.Find(stored.keys[i])) {
             auto scope = ctx.Member("keys");
             auto index = ctx.Index(i);
-            ctx.Fail("profile " + ProfileText(keys[i]) + " is listed twice");
+            ctx.Fail("profile " + ProfileText(stored.keys[i]) + " is listed twice");
         }
-        loaded.entries.emplace_back(keys[i], std::move(values[i]));
+        loaded.entries.emplace_back(stored.keys[i], std::move(stored.values[i]));
     }
     out = std::move(loaded);
 }
 
-OrderedJson SavesData::Profiles::SaveField(const Profiles& p, SaveContext& ctx) {
-    OrderedJson keys = OrderedJson::array();
-    OrderedJson values = OrderedJson::array();
+void SavesData::Profiles::WriteField(const Profiles& p, SaveContext& ctx, Platform::JsonWriter& out) {
+    Stored stored;
     for (const auto& [number, record] : p.entries) {
-        keys.push_back(number);
-        values.push_back(Platform::SaveValue(record, ctx));
+        stored.keys.push_back(number);
+        stored.values.push_back(record);
     }
-    OrderedJson out = OrderedJson::object();
-    out["keys"] = std::move(keys);
-    out["values"] = std::move(values);
-    return out;
+    Platform::WriteValue(stored, ctx, out);
 }
 
 std::string SavesData::Text(const Profiles& profiles) { return Persistence::StoredText(profiles); }

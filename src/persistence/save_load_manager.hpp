@@ -52,9 +52,17 @@ public:
         auto begin() const { return entries.begin(); }
         auto end() const { return entries.end(); }
 
-        // Arrays of unequal length, or members of the wrong kind, are rejected.
-        static void LoadField(Profiles& out, const Platform::Json& j, Platform::LoadContext& ctx);
-        static Platform::OrderedJson SaveField(const Profiles& p, Platform::SaveContext& ctx);
+        // The stored form.
+        struct Stored {
+            std::vector<int> keys;
+            std::vector<Profile> values;
+            static void Fields(Platform::FieldList<Stored>& f);
+        };
+        // Read and written as Stored; arrays of unequal length and a profile
+        // listed twice are rejected.
+        static void ReadField(Profiles& out, const Platform::JsonView& j, Platform::LoadContext& ctx);
+        static void WriteField(const Profiles& p, Platform::SaveContext& ctx, Platform::JsonWriter& out);
+        static void CopyField(Profiles& out, const Profiles& p, Platform::CopyContext&) { out = p; }
 
     private:
         std::vector<std::pair<int, Profile>> entries;

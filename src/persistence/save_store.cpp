@@ -15,7 +15,6 @@ namespace Loomwork::Persistence {
 using Core::KeysData;
 using Core::SaveLoadManager;
 using Core::SavesData;
-using Platform::Json;
 
 namespace {
 
@@ -118,7 +117,8 @@ std::vector<SaveStore::Record> SaveStore::Records(int profile) const {
     for (const std::string& key : ordered) {
         Record record{key, store.GetString(key).value_or(""), ""};
         try {
-            Platform::SceneLoader::Parse(record.text, key);
+            Platform::JsonTape tape;
+            Platform::SceneLoader::Parse(std::string_view(record.text), key, tape);
         } catch (const Platform::SceneFileError& e) {
             record.problem = e.what();
         }

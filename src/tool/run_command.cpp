@@ -59,7 +59,7 @@ struct SceneSet {
     struct Entry {
         std::string name;
         std::string label;  // the path as the user would write it
-        Json document;
+        std::shared_ptr<const JsonDocument> document;
     };
     std::vector<Entry> scenes;
     std::string resourcesRoot;
@@ -74,7 +74,7 @@ std::string Number(double v) {
 
 // A JSON file beside the scene is a scene file when it has objects or
 // templates; input files ("events") and other data are not.
-bool IsSceneDocument(const Json& document) {
+bool IsSceneDocument(const JsonView& document) {
     return document.is_object() && !document.contains("events") &&
            (document.contains("objects") || document.contains("templates"));
 }
@@ -94,9 +94,9 @@ SceneSet LoadSceneSet(const std::string& scenePath, const std::optional<std::str
         set.resourcesRoot = beside("resources");
     }
 
-    Json main = SceneLoader::ReadFile(scenePath);
-    SceneLoader::Validate(main, scenePath, set.resourcesRoot, Modules());
-    set.scenes.push_back({SceneLoader::SceneName(main, scenePath), scenePath, std::move(main)});
+    auto main = std::make_shared<const JsonDocument>(SceneLoader::ReadFile(scenePath));
+    SceneLoader::Validate(main->Root(), scenePath, set.resourcesRoot, Modules());
+    set.scenes.push_back({SceneLoader::SceneName(main->Root(), scenePath), scenePath, std::move(main)});
 
     std::vector<fs::path> siblings;
     for (const auto& entry : fs::directory_iterator(folder.empty() ? fs::path(".") : folder, ec))
@@ -105,10 +105,10 @@ SceneSet LoadSceneSet(const std::string& scenePath, const std::optional<std::str
     for (const fs::path& file : siblings) {
         const std::string label = beside(file);
         if (fs::equivalent(label, scenePath, ec)) continue;
-        Json document = SceneLoader::ReadFile(label);
-        if (!IsSceneDocument(document)) continue;
-        SceneLoader::Validate(document, label, set.resourcesRoot, Modules());
-        std::string name = SceneLoader::SceneName(document, label);
+        auto document = std::make_shared<const JsonDocument>(SceneLoader::ReadFile(label));
+        if (!IsSceneDocument(document->Root())) continue;
+        SceneLoader::Validate(document->Root(), label, set.resourcesRoot, Modules());
+        std::string name = SceneLoader::SceneName(document->Root(), label);
         for (const SceneSet::Entry& other : set.scenes)
             if (other.name == name)
                 throw CommandError(other.label + " and " + label + " both name the scene \"" + name + "\"");
@@ -127,7 +127,7 @@ SceneSet LoadSceneSet(const std::string& scenePath, const std::optional<std::str
 void CheckClicks(const InputTimeline& timeline, const SceneSet& set) {
     std::set<std::string> ids;
     for (const SceneSet::Entry& s : set.scenes)
-        for (std::string& id : SceneLoader::ObjectIds(s.document)) ids.insert(std::move(id));
+        for (std::string& id : SceneLoader::ObjectIds(s.document->Root())) ids.insert(std::move(id));
     for (const InputTimeline::ClickTarget& click : timeline.clickTargets())
         if (!ids.count(click.id))
             throw CommandError(click.where + ": no object or component has the id \"" + click.id +

@@ -9,7 +9,7 @@
 #include "loomwork/modules.hpp"
 #include "persistence/save_store.hpp"
 #include "platform/base/culture.hpp"
-#include "platform/reflection/type_info.hpp"
+#include "platform/base/json_text.hpp"
 #include "tool/commands.hpp"
 
 namespace Loomwork::Tool {
@@ -59,9 +59,11 @@ int Show(SaveStore& saves, int profile) {
     for (const SaveStore::Record& record : saves.Records(profile)) {
         std::cout << record.key << '\n';
         if (record.problem.empty()) {
-            std::cout << Platform::OrderedJson::parse(record.text).dump(2, ' ', false,
-                                                                        Platform::OrderedJson::error_handler_t::replace)
-                      << '\n';
+            Platform::JsonTape tape;
+            tape.Parse(record.text);
+            Platform::JsonWriter out(2);
+            out.Value(tape.Root());
+            std::cout << out.Take() << '\n';
         } else {
             std::cout << record.text << '\n';
             std::cerr << "loomwork: " << record.problem << '\n';

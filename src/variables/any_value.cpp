@@ -138,9 +138,8 @@ bool AnyValue::SameObject(const AnyValue& a, const AnyValue& b) {
 
 namespace Loomwork::Platform {
 
-OrderedJson FieldCodec<Variables::Text>::Save(const Variables::Text& v, SaveContext&) {
-    if (!v) return nullptr;
-    return IsValidUtf8(*v) ? OrderedJson(*v) : OrderedJson(SanitizeUtf8(*v));
+void FieldCodec<Variables::Text>::Copy(Variables::Text& out, const Variables::Text& v, CopyContext&) {
+    out = v ? Variables::MakeText(IsValidUtf8(*v) ? *v : SanitizeUtf8(*v)) : nullptr;
 }
 
 void FieldCodec<Variables::Text>::Write(const Variables::Text& v, SaveContext&, JsonWriter& out) {

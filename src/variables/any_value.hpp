@@ -122,20 +122,20 @@ std::string FormatBool(bool value);                                          // 
 namespace Loomwork::Platform {
 
 // Text fields: a string, or null for absent text. Written with ill-formed
-// UTF-8 replaced, so a record always dumps.
+// UTF-8 replaced, so a record always dumps. A copy is a text of its own, as
+// one read back from its text would be.
 template <>
 struct FieldCodec<Variables::Text> {
-    template <class J>
-    static void Load(Variables::Text& out, const J& j, LoadContext& ctx) {
+    static void Read(Variables::Text& out, const JsonView& j, LoadContext& ctx) {
         if (j.is_null()) {
             out.reset();
             return;
         }
         if (!j.is_string()) ctx.Expected("a string or null", j);
-        out = Variables::MakeText(std::string(StringOf(j)));
+        out = Variables::MakeText(std::string(j.str()));
     }
-    static OrderedJson Save(const Variables::Text& v, SaveContext& ctx);
     static void Write(const Variables::Text& v, SaveContext& ctx, JsonWriter& out);
+    static void Copy(Variables::Text& out, const Variables::Text& v, CopyContext& ctx);
 };
 
 }  // namespace Loomwork::Platform

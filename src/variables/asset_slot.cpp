@@ -4,10 +4,10 @@
 
 namespace Loomwork::Variables {
 
-using Platform::Json;
+using Platform::JsonView;
 using Platform::TypeInfo;
 
-std::unique_ptr<Platform::DataAsset> BuildInlineAsset(const Json& j, Platform::LoadContext& ctx,
+std::unique_ptr<Platform::DataAsset> BuildInlineAsset(const JsonView& j, Platform::LoadContext& ctx,
                                                       const TypeInfo& expected) {
     const std::string wanted = "an asset {\"asset\": \"path\"}, an inline asset {\"type\": \"" + expected.name +
                                "\", ...} or null";
@@ -15,11 +15,11 @@ std::unique_ptr<Platform::DataAsset> BuildInlineAsset(const Json& j, Platform::L
     const TypeInfo* type = nullptr;
     {
         auto scope = ctx.Member("type");
-        const Json& name = j["type"];
+        const JsonView name = j["type"];
         if (!name.is_string()) ctx.Expected("an asset type name", name);
-        type = Platform::TypeRegistry::Get().Find(name.get<std::string>());
+        type = Platform::TypeRegistry::Get().Find(name.str());
         if (!type || type->kind != Platform::TypeKind::Asset || !type->create || !type->IsA(expected))
-            ctx.Fail("expected an asset type " + expected.name + ", got \"" + name.get<std::string>() + "\"");
+            ctx.Fail("expected an asset type " + expected.name + ", got \"" + std::string(name.str()) + "\"");
     }
     std::unique_ptr<Platform::Object> made = type->create();
     auto* asset = dynamic_cast<Platform::DataAsset*>(made.get());
@@ -31,25 +31,32 @@ std::unique_ptr<Platform::DataAsset> BuildInlineAsset(const Json& j, Platform::L
         if (it.key() == "type") continue;
         auto scope = ctx.Member(it.key());
         if (it.key() == "name") {
-            Platform::LoadValue(owned->name, it.value(), ctx);
+            Platform::ReadValue(owned->name, it.value(), ctx);
             continue;
         }
         void* target = nullptr;
         const Platform::FieldInfo* field = type->FindField(it.key(), self, &target);
         if (!field) ctx.Fail("unknown field of " + type->name);
-        field->load(target, it.value(), ctx);
+        field->read(target, it.value(), ctx);
     }
     return owned;
 }
 
-Platform::OrderedJson SaveInlineAsset(const Platform::DataAsset& asset, Platform::SaveContext& ctx) {
-    Platform::OrderedJson out = Platform::OrderedJson::object();
+void WriteInlineAsset(const Platform::DataAsset& asset, Platform::SaveContext& ctx, Platform::JsonWriter& out) {
     const TypeInfo* type = Platform::TypeRegistry::Get().Of(asset);
-    out["type"] = type ? type->name : std::string();
-    if (!asset.name.empty()) out["name"] = asset.name;
-    const Platform::OrderedJson fields = Platform::SceneLoader::DumpFields(asset, ctx);
-    for (const auto& [key, value] : fields.items()) out[key] = value;
-    return out;
+    out.BeginObject();
+    out.Key("type");
+    out.String(type ? type->name : std::string());
+    if (!asset.name.empty()) {
+        out.Key("name");
+        out.String(asset.name);
+    }
+    Platform::SceneLoader::WriteFields(asset, ctx, out);
+    out.EndObject();
+}
+
+std::unique_ptr<Platform::DataAsset> CopyInlineAsset(const Platform::DataAsset& asset, Platform::CopyContext& ctx) {
+    return Platform::SceneLoader::CopyAsset(asset, ctx);
 }
 
 }  // namespace Loomwork::Variables

@@ -14,9 +14,10 @@ namespace Loomwork::Variables {
 
 // Builds the inline asset document `j` as a `expected` (or a type derived
 // from it), loading its fields through `ctx` so errors name the full path.
-std::unique_ptr<Platform::DataAsset> BuildInlineAsset(const Platform::Json& j, Platform::LoadContext& ctx,
+std::unique_ptr<Platform::DataAsset> BuildInlineAsset(const Platform::JsonView& j, Platform::LoadContext& ctx,
                                                       const Platform::TypeInfo& expected);
-Platform::OrderedJson SaveInlineAsset(const Platform::DataAsset& asset, Platform::SaveContext& ctx);
+void WriteInlineAsset(const Platform::DataAsset& asset, Platform::SaveContext& ctx, Platform::JsonWriter& out);
+std::unique_ptr<Platform::DataAsset> CopyInlineAsset(const Platform::DataAsset& asset, Platform::CopyContext& ctx);
 
 template <class T>
 class AssetSlot {
@@ -29,7 +30,7 @@ public:
     T* operator->() const { return get(); }
     explicit operator bool() const { return get() != nullptr; }
 
-    static void LoadField(AssetSlot& slot, const Platform::Json& j, Platform::LoadContext& ctx) {
+    static void ReadField(AssetSlot& slot, const Platform::JsonView& j, Platform::LoadContext& ctx) {
         slot.owned.reset();
         slot.shared.Reset();
         if (j.is_null()) return;
@@ -42,9 +43,17 @@ public:
         std::unique_ptr<Platform::DataAsset> built = BuildInlineAsset(j, ctx, Platform::TypeOf<T>());
         slot.owned.reset(static_cast<T*>(built.release()));
     }
-    static Platform::OrderedJson SaveField(const AssetSlot& slot, Platform::SaveContext& ctx) {
-        if (slot.owned) return SaveInlineAsset(*slot.owned, ctx);
-        return ctx.Reference(slot.shared.get());
+    static void WriteField(const AssetSlot& slot, Platform::SaveContext& ctx, Platform::JsonWriter& out) {
+        if (slot.owned)
+            WriteInlineAsset(*slot.owned, ctx, out);
+        else
+            ctx.Reference(slot.shared.get(), out);
+    }
+    // An inline asset is copied with the slot; a stored one is shared.
+    static void CopyField(AssetSlot& slot, const AssetSlot& original, Platform::CopyContext& ctx) {
+        slot.owned.reset();
+        slot.shared = original.shared;
+        if (original.owned) slot.owned.reset(static_cast<T*>(CopyInlineAsset(*original.owned, ctx).release()));
     }
 
 private:

@@ -7,9 +7,10 @@
 
 namespace Loomwork::Variables {
 
-using Platform::Json;
+using Platform::CopyContext;
+using Platform::JsonView;
+using Platform::JsonWriter;
 using Platform::LoadContext;
-using Platform::OrderedJson;
 using Platform::SaveContext;
 using Kind = AnyValue::Kind;
 
@@ -127,14 +128,14 @@ namespace {
 // choosing the source; with it missing, a record naming exactly one of the
 // three references reads that one.
 template <class E>
-void LoadSourceRecord(const Json& j, LoadContext& ctx, const char* optionMember, E& option, const E (&sources)[3],
-                      const std::function<bool(const std::string&, const Json&)>& member) {
+void LoadSourceRecord(const JsonView& j, LoadContext& ctx, const char* optionMember, E& option, const E (&sources)[3],
+                      const std::function<bool(std::string_view, const JsonView&)>& member) {
     int references = 0;
     E inferred = option;
     for (auto it = j.begin(); it != j.end(); ++it) {
         auto scope = ctx.Member(it.key());
         if (it.key() == optionMember) {
-            Platform::LoadValue(option, it.value(), ctx);
+            Platform::ReadValue(option, it.value(), ctx);
             continue;
         }
         if (!member(it.key(), it.value())) ctx.Fail(std::string("unknown field (") + optionMember +
@@ -146,39 +147,65 @@ void LoadSourceRecord(const Json& j, LoadContext& ctx, const char* optionMember,
     if (!j.contains(optionMember) && !j.contains("value") && references == 1) option = inferred;
 }
 
+// The three variable references of a property-like type, as the members
+// that follow its source.
+template <class P>
+void WriteReferences(const P& p, SaveContext& ctx, JsonWriter& out) {
+    out.Key("global");
+    Platform::WriteValue(p.global, ctx, out);
+    out.Key("local");
+    Platform::WriteValue(p.local, ctx, out);
+    out.Key("list");
+    Platform::WriteValue(p.list, ctx, out);
+}
+
+template <class P>
+void CopyReferences(P& p, const P& original, CopyContext& ctx) {
+    Platform::CopyValue(p.global, original.global, ctx);
+    Platform::CopyValue(p.local, original.local, ctx);
+    Platform::CopyValue(p.list, original.list, ctx);
+}
+
 }  // namespace
 
 template <class K>
-void BaseProperty<K>::LoadField(BaseProperty& p, const Json& j, LoadContext& ctx) {
+void BaseProperty<K>::ReadField(BaseProperty& p, const JsonView& j, LoadContext& ctx) {
     static constexpr const char* MEMBERS[] = {"optionIndex", "value", "global", "local", "list"};
     const bool record = j.is_object() && std::any_of(std::begin(MEMBERS), std::end(MEMBERS),
                                                      [&](const char* m) { return j.contains(m); });
     if (!record) {
         // A bare constant.
-        Platform::LoadValue(p.value, j, ctx);
+        Platform::ReadValue(p.value, j, ctx);
         p.optionIndex = OPTION::Value;
         return;
     }
     static constexpr OPTION SOURCES[] = {OPTION::UseGlobalVariable, OPTION::UseLocalVariable, OPTION::UseListVariable};
-    LoadSourceRecord(j, ctx, "optionIndex", p.optionIndex, SOURCES, [&](const std::string& key, const Json& v) {
-        if (key == "value") Platform::LoadValue(p.value, v, ctx);
-        else if (key == "global") Platform::LoadValue(p.global, v, ctx);
-        else if (key == "local") Platform::LoadValue(p.local, v, ctx);
-        else if (key == "list") Platform::LoadValue(p.list, v, ctx);
+    LoadSourceRecord(j, ctx, "optionIndex", p.optionIndex, SOURCES, [&](std::string_view key, const JsonView& v) {
+        if (key == "value") Platform::ReadValue(p.value, v, ctx);
+        else if (key == "global") Platform::ReadValue(p.global, v, ctx);
+        else if (key == "local") Platform::ReadValue(p.local, v, ctx);
+        else if (key == "list") Platform::ReadValue(p.list, v, ctx);
         else return false;
         return true;
     });
 }
 
 template <class K>
-OrderedJson BaseProperty<K>::SaveField(const BaseProperty& p, SaveContext& ctx) {
-    OrderedJson o = OrderedJson::object();
-    o["optionIndex"] = Platform::SaveValue(p.optionIndex, ctx);
-    o["value"] = Platform::SaveValue(p.value, ctx);
-    o["global"] = Platform::SaveValue(p.global, ctx);
-    o["local"] = Platform::SaveValue(p.local, ctx);
-    o["list"] = Platform::SaveValue(p.list, ctx);
-    return o;
+void BaseProperty<K>::WriteField(const BaseProperty& p, SaveContext& ctx, JsonWriter& out) {
+    out.BeginObject();
+    out.Key("optionIndex");
+    Platform::WriteValue(p.optionIndex, ctx, out);
+    out.Key("value");
+    Platform::WriteValue(p.value, ctx, out);
+    WriteReferences(p, ctx, out);
+    out.EndObject();
+}
+
+template <class K>
+void BaseProperty<K>::CopyField(BaseProperty& p, const BaseProperty& original, CopyContext& ctx) {
+    p.optionIndex = original.optionIndex;
+    Platform::CopyValue(p.value, original.value, ctx);
+    CopyReferences(p, original, ctx);
 }
 
 template class BaseProperty<NumberKind>;
@@ -264,26 +291,30 @@ std::string VariableProperty::ToStringValue(const ObjectRef& invoker) const {
     return "unknown";
 }
 
-void VariableProperty::LoadField(VariableProperty& p, const Json& j, LoadContext& ctx) {
+void VariableProperty::ReadField(VariableProperty& p, const JsonView& j, LoadContext& ctx) {
     if (!j.is_object()) ctx.Expected("a variable reference {\"variableType\", \"global\", \"local\", \"list\"}", j);
     static constexpr GetVarType SOURCES[] = {GetVarType::GlobalVariable, GetVarType::LocalVariable,
                                              GetVarType::ListVariable};
-    LoadSourceRecord(j, ctx, "variableType", p.variableType, SOURCES, [&](const std::string& key, const Json& v) {
-        if (key == "global") Platform::LoadValue(p.global, v, ctx);
-        else if (key == "local") Platform::LoadValue(p.local, v, ctx);
-        else if (key == "list") Platform::LoadValue(p.list, v, ctx);
+    LoadSourceRecord(j, ctx, "variableType", p.variableType, SOURCES, [&](std::string_view key, const JsonView& v) {
+        if (key == "global") Platform::ReadValue(p.global, v, ctx);
+        else if (key == "local") Platform::ReadValue(p.local, v, ctx);
+        else if (key == "list") Platform::ReadValue(p.list, v, ctx);
         else return false;
         return true;
     });
 }
 
-OrderedJson VariableProperty::SaveField(const VariableProperty& p, SaveContext& ctx) {
-    OrderedJson o = OrderedJson::object();
-    o["variableType"] = Platform::SaveValue(p.variableType, ctx);
-    o["global"] = Platform::SaveValue(p.global, ctx);
-    o["local"] = Platform::SaveValue(p.local, ctx);
-    o["list"] = Platform::SaveValue(p.list, ctx);
-    return o;
+void VariableProperty::WriteField(const VariableProperty& p, SaveContext& ctx, JsonWriter& out) {
+    out.BeginObject();
+    out.Key("variableType");
+    Platform::WriteValue(p.variableType, ctx, out);
+    WriteReferences(p, ctx, out);
+    out.EndObject();
+}
+
+void VariableProperty::CopyField(VariableProperty& p, const VariableProperty& original, CopyContext& ctx) {
+    p.variableType = original.variableType;
+    CopyReferences(p, original, ctx);
 }
 
 void VariableGlobalProperty::Fields(Platform::FieldList<VariableGlobalProperty>& f) {

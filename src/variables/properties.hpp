@@ -75,8 +75,9 @@ public:
     virtual std::string ToString() const;
     virtual std::string GetValueName() const { return Kind::Name(value); }
 
-    static void LoadField(BaseProperty& property, const Platform::Json& j, Platform::LoadContext& ctx);
-    static Platform::OrderedJson SaveField(const BaseProperty& property, Platform::SaveContext& ctx);
+    static void ReadField(BaseProperty& property, const Platform::JsonView& j, Platform::LoadContext& ctx);
+    static void WriteField(const BaseProperty& property, Platform::SaveContext& ctx, Platform::JsonWriter& out);
+    static void CopyField(BaseProperty& property, const BaseProperty& original, Platform::CopyContext& ctx);
 
 private:
     std::string Source() const;
@@ -155,8 +156,9 @@ public:
     std::string ToString() const;
     std::string ToStringValue(const ObjectRef& invoker) const;
 
-    static void LoadField(VariableProperty& property, const Platform::Json& j, Platform::LoadContext& ctx);
-    static Platform::OrderedJson SaveField(const VariableProperty& property, Platform::SaveContext& ctx);
+    static void ReadField(VariableProperty& property, const Platform::JsonView& j, Platform::LoadContext& ctx);
+    static void WriteField(const VariableProperty& property, Platform::SaveContext& ctx, Platform::JsonWriter& out);
+    static void CopyField(VariableProperty& property, const VariableProperty& original, Platform::CopyContext& ctx);
 };
 
 // A reference that can only point at a global variable.

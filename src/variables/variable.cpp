@@ -7,9 +7,9 @@
 
 namespace Loomwork::Variables {
 
-using Platform::Json;
+using Platform::CopyContext;
+using Platform::JsonView;
 using Platform::LoadContext;
-using Platform::OrderedJson;
 using Platform::SaveContext;
 using Kind = AnyValue::Kind;
 
@@ -37,26 +37,23 @@ R ReferenceOrAbsent(const AnyValue& value, std::string_view owner, const char* w
 }
 
 template <class T>
-OrderedJson SaveAsset(const Ref<T>& ref, SaveContext& ctx) {
+void WriteAsset(const Ref<T>& ref, SaveContext& ctx, Platform::JsonWriter& out) {
     const T* asset = ref.get();
-    if (!asset) return nullptr;
+    if (!asset || asset->resourcePath().empty()) {
+        ctx.Reference(asset, out);
+        return;
+    }
     // Stored assets are written by resource path so they resolve after a restart.
-    if (!asset->resourcePath().empty()) return OrderedJson{{"asset", asset->resourcePath()}};
-    return ctx.Reference(asset);
+    out.BeginObject();
+    out.Key("asset");
+    out.String(asset->resourcePath());
+    out.EndObject();
 }
 
 template <class T>
-void WriteAsset(const Ref<T>& ref, SaveContext& ctx, Platform::JsonWriter& out) {
-    if (!ref)
-        out.Null();
-    else
-        out.Value(SaveAsset(ref, ctx));
-}
-
-template <class T, class J>
-void LoadAsset(Ref<T>& ref, const J& j, LoadContext& ctx, bool& unresolved, const char* wanted) {
+void ReadAsset(Ref<T>& ref, const JsonView& j, LoadContext& ctx, bool& unresolved, const char* wanted) {
     if (j.is_object() && j.contains("asset")) {
-        Platform::Object* found = ctx.Asset(Platform::AsTree(j));
+        Platform::Object* found = ctx.Asset(j);
         if (!found) {
             unresolved = true;
             return;
@@ -66,24 +63,19 @@ void LoadAsset(Ref<T>& ref, const J& j, LoadContext& ctx, bool& unresolved, cons
         ref = Ref<T>(typed);
         return;
     }
-    Platform::LoadValue(ref, j, ctx);
+    Platform::ReadValue(ref, j, ctx);
 }
 
 }  // namespace
 
-// The kinds read and written as their plain field codec: both forms of Load,
-// and Write.
-#define LOOMWORK_CODEC_TRAITS_(Type, ValueType)                                                              \
-    void VariableTraits<DataType::Type>::Load(ValueType& value, const Json& j, LoadContext& ctx, bool&) {    \
-        Platform::LoadValue(value, j, ctx);                                                                  \
-    }                                                                                                        \
-    void VariableTraits<DataType::Type>::Load(ValueType& value, const Platform::JsonView& j, LoadContext& ctx, \
-                                              bool&) {                                                       \
-        Platform::LoadValue(value, j, ctx);                                                                  \
-    }                                                                                                        \
-    void VariableTraits<DataType::Type>::Write(const ValueType& value, SaveContext& ctx,                     \
-                                               Platform::JsonWriter& out) {                                  \
-        Platform::WriteValue(value, ctx, out);                                                               \
+// The kinds read and written as their plain field codec.
+#define LOOMWORK_CODEC_TRAITS_(Type, ValueType)                                                                \
+    void VariableTraits<DataType::Type>::Read(ValueType& value, const JsonView& j, LoadContext& ctx, bool&) { \
+        Platform::ReadValue(value, j, ctx);                                                                    \
+    }                                                                                                          \
+    void VariableTraits<DataType::Type>::Write(const ValueType& value, SaveContext& ctx,                       \
+                                               Platform::JsonWriter& out) {                                    \
+        Platform::WriteValue(value, ctx, out);                                                                 \
     }
 
 // ---- String ----
@@ -92,9 +84,6 @@ Text VariableTraits<DataType::String>::Accept(const AnyValue& value, std::string
     return ReferenceOrAbsent<Text>(value, owner, "text");
 }
 AnyValue VariableTraits<DataType::String>::ToAny(const Text& value) { return AnyValue(value); }
-OrderedJson VariableTraits<DataType::String>::Save(const Text& value, SaveContext& ctx) {
-    return Platform::SaveValue(value, ctx);
-}
 LOOMWORK_CODEC_TRAITS_(String, Text)
 
 // ---- Number ----
@@ -112,9 +101,6 @@ float VariableTraits<DataType::Number>::Accept(const AnyValue& value, std::strin
     Reject(owner, "a number, a bool or text", value);
 }
 AnyValue VariableTraits<DataType::Number>::ToAny(const float& value) { return AnyValue(value); }
-OrderedJson VariableTraits<DataType::Number>::Save(const float& value, SaveContext& ctx) {
-    return Platform::SaveValue(value, ctx);
-}
 LOOMWORK_CODEC_TRAITS_(Number, float)
 
 // ---- Bool, Color, Vector2, Vector3: exactly that kind ----
@@ -123,9 +109,6 @@ LOOMWORK_CODEC_TRAITS_(Number, float)
         return Exactly<ValueType>(value, owner, Wanted);                                                     \
     }                                                                                                        \
     AnyValue VariableTraits<DataType::Type>::ToAny(const ValueType& value) { return AnyValue(value); }       \
-    OrderedJson VariableTraits<DataType::Type>::Save(const ValueType& value, SaveContext& ctx) {             \
-        return Platform::SaveValue(value, ctx);                                                              \
-    }                                                                                                        \
     LOOMWORK_CODEC_TRAITS_(Type, ValueType)
 LOOMWORK_PLAIN_TRAITS_(Bool, bool, "a bool")
 LOOMWORK_PLAIN_TRAITS_(Color, ColorRGBA, "a colour")
@@ -144,18 +127,11 @@ Vec3 VariableTraits<DataType::Vector3>::Default() { return Vec3::zero; }
         return ReferenceOrAbsent<RefType>(value, owner, Wanted);                                             \
     }                                                                                                        \
     AnyValue VariableTraits<DataType::Type>::ToAny(const RefType& value) { return AnyValue(value); }         \
-    OrderedJson VariableTraits<DataType::Type>::Save(const RefType& value, SaveContext& ctx) {               \
-        return SaveAsset(value, ctx);                                                                        \
-    }                                                                                                        \
     void VariableTraits<DataType::Type>::Write(const RefType& value, SaveContext& ctx, Platform::JsonWriter& out) { \
         WriteAsset(value, ctx, out);                                                                         \
     }                                                                                                        \
-    void VariableTraits<DataType::Type>::Load(RefType& value, const Json& j, LoadContext& ctx, bool& unresolved) { \
-        LoadAsset(value, j, ctx, unresolved, Wanted);                                                        \
-    }                                                                                                        \
-    void VariableTraits<DataType::Type>::Load(RefType& value, const Platform::JsonView& j, LoadContext& ctx, \
-                                              bool& unresolved) {                                            \
-        LoadAsset(value, j, ctx, unresolved, Wanted);                                                        \
+    void VariableTraits<DataType::Type>::Read(RefType& value, const JsonView& j, LoadContext& ctx, bool& unresolved) { \
+        ReadAsset(value, j, ctx, unresolved, Wanted);                                                        \
     }
 LOOMWORK_ASSET_TRAITS_(Texture2D, TextureRef, "a texture")
 LOOMWORK_ASSET_TRAITS_(Sprite, SpriteRef, "a sprite")
@@ -167,11 +143,8 @@ ObjectRef VariableTraits<DataType::GameObject>::Accept(const AnyValue& value, st
     return ReferenceOrAbsent<ObjectRef>(value, owner, "a scene object");
 }
 AnyValue VariableTraits<DataType::GameObject>::ToAny(const ObjectRef& value) { return AnyValue(value); }
-// Records get null (objects do not outlive a run); scene dumps and copies get
-// the reference form of their context.
-OrderedJson VariableTraits<DataType::GameObject>::Save(const ObjectRef& value, SaveContext& ctx) {
-    return Platform::SaveValue(value, ctx);
-}
+// Records get null (objects do not outlive a run); scene dumps get the
+// reference form of their context.
 LOOMWORK_CODEC_TRAITS_(GameObject, ObjectRef)
 #undef LOOMWORK_CODEC_TRAITS_
 
@@ -183,34 +156,16 @@ bool VariableBase::CanSaveType(DataType dataType) {
 }
 
 template <DataType D>
-template <class J>
-void VariableHolder<D>::LoadFrom(VariableHolder& holder, const J& j, LoadContext& ctx) {
+void VariableHolder<D>::ReadField(VariableHolder& holder, const JsonView& j, LoadContext& ctx) {
     if (!j.is_object()) ctx.Expected(std::string("a holder {\"value\": ...} (") + Traits::NAME + ")", j);
     for (auto it = j.begin(); it != j.end(); ++it) {
-        auto scope = ctx.Member(Platform::KeyOf(it));
-        if (Platform::KeyOf(it) != "value") {
+        auto scope = ctx.Member(it.key());
+        if (it.key() != "value") {
             ctx.UnknownMember("unknown field of a variable holder (only \"value\")");
             continue;
         }
-        Traits::Load(holder.value, it.value(), ctx, holder.unresolved);
+        Traits::Read(holder.value, it.value(), ctx, holder.unresolved);
     }
-}
-
-template <DataType D>
-void VariableHolder<D>::LoadField(VariableHolder& holder, const Json& j, LoadContext& ctx) {
-    LoadFrom(holder, j, ctx);
-}
-
-template <DataType D>
-void VariableHolder<D>::LoadField(VariableHolder& holder, const Platform::JsonView& j, LoadContext& ctx) {
-    LoadFrom(holder, j, ctx);
-}
-
-template <DataType D>
-OrderedJson VariableHolder<D>::SaveField(const VariableHolder& holder, SaveContext& ctx) {
-    OrderedJson o = OrderedJson::object();
-    o["value"] = Traits::Save(holder.value, ctx);
-    return o;
 }
 
 template <DataType D>
@@ -219,6 +174,12 @@ void VariableHolder<D>::WriteField(const VariableHolder& holder, SaveContext& ct
     out.Key("value");
     Traits::Write(holder.value, ctx, out);
     out.EndObject();
+}
+
+template <DataType D>
+void VariableHolder<D>::CopyField(VariableHolder& holder, const VariableHolder& original, CopyContext& ctx) {
+    Platform::CopyValue(holder.value, original.value, ctx);
+    holder.unresolved = false;
 }
 
 template class VariableHolder<DataType::String>;
@@ -324,21 +285,19 @@ namespace {
 const char* const HOLDER_NAMES[] = {"varStr", "varNum", "varBol", "varCol", "varVc2",
                                     "varVc3", "varTxt", "varSpr", "varObj"};
 
-template <class J>
-DataType ReadDataType(const J& j, LoadContext& ctx) {
+DataType ReadDataType(const JsonView& j, LoadContext& ctx) {
     const Platform::EnumTable& table = Platform::EnumTableOf<DataType>();
     if (j.is_string()) {
-        if (const auto v = table.Value(Platform::StringOf(j))) return static_cast<DataType>(*v);
+        if (const auto v = table.Value(j.str())) return static_cast<DataType>(*v);
     } else if (j.is_number_integer()) {
-        const auto v = j.template get<std::int64_t>();
+        const auto v = j.get<std::int64_t>();
         if (v >= 0 && v <= static_cast<std::int64_t>(DataType::GameObject)) return static_cast<DataType>(v);
     }
     ctx.Expected("a data type, one of " + table.MemberList() + ", or its number 0-9", j);
 }
 }  // namespace
 
-template <class J>
-void Variable::LoadFrom(Variable& v, const J& j, LoadContext& ctx) {
+void Variable::ReadField(Variable& v, const JsonView& j, LoadContext& ctx) {
     if (!j.is_object()) ctx.Expected("a variable object {\"name\", \"type\", ...}", j);
     // The type first: a shorthand "value" is read into the holder it names.
     if (j.contains("type")) {
@@ -346,19 +305,19 @@ void Variable::LoadFrom(Variable& v, const J& j, LoadContext& ctx) {
         v.type = ReadDataType(j["type"], ctx);
     }
     for (auto it = j.begin(); it != j.end(); ++it) {
-        const std::string_view key = Platform::KeyOf(it);
+        const std::string_view key = it.key();
         auto scope = ctx.Member(key);
         if (key == "type") continue;
         if (key == "name") {
-            Platform::LoadValue(v.name, it.value(), ctx);
+            Platform::ReadValue(v.name, it.value(), ctx);
         } else if (key == "save") {
-            Platform::LoadValue(v.save, it.value(), ctx);
+            Platform::ReadValue(v.save, it.value(), ctx);
         } else if (key == "tags") {
-            Platform::LoadValue(v.tags, it.value(), ctx);
+            Platform::ReadValue(v.tags, it.value(), ctx);
         } else if (key == "value") {
             const bool loaded = v.WithHolder(v.type, false, [&](auto& holder) {
                 using H = std::decay_t<decltype(holder)>;
-                VariableTraits<H::GetDataType()>::Load(holder.value, it.value(), ctx, holder.unresolved);
+                VariableTraits<H::GetDataType()>::Read(holder.value, it.value(), ctx, holder.unresolved);
                 return true;
             });
             if (!loaded) ctx.Fail("a variable of type Null holds no value; give it a \"type\"");
@@ -368,7 +327,7 @@ void Variable::LoadFrom(Variable& v, const J& j, LoadContext& ctx) {
                 if (key != HOLDER_NAMES[i]) continue;
                 found = true;
                 v.WithHolder(static_cast<DataType>(i + 1), 0, [&](auto& holder) {
-                    std::decay_t<decltype(holder)>::LoadFrom(holder, it.value(), ctx);
+                    std::decay_t<decltype(holder)>::ReadField(holder, it.value(), ctx);
                     return 0;
                 });
             }
@@ -376,10 +335,6 @@ void Variable::LoadFrom(Variable& v, const J& j, LoadContext& ctx) {
         }
     }
 }
-
-void Variable::LoadField(Variable& v, const Json& j, LoadContext& ctx) { LoadFrom(v, j, ctx); }
-
-void Variable::LoadField(Variable& v, const Platform::JsonView& j, LoadContext& ctx) { LoadFrom(v, j, ctx); }
 
 void Variable::WriteField(const Variable& v, SaveContext& ctx, Platform::JsonWriter& out) {
     out.BeginObject();
@@ -405,17 +360,25 @@ void Variable::WriteField(const Variable& v, SaveContext& ctx, Platform::JsonWri
     out.EndObject();
 }
 
-OrderedJson Variable::SaveField(const Variable& v, SaveContext& ctx) {
-    OrderedJson o = OrderedJson::object();
-    o["name"] = Platform::SaveValue(MakeText(v.name), ctx);
-    o["save"] = v.save;
-    o["type"] = static_cast<std::int32_t>(v.type);
-    o["tags"] = v.tags;
-    for (size_t i = 0; i < std::size(HOLDER_NAMES); ++i)
-        o[HOLDER_NAMES[i]] = v.WithHolder(static_cast<DataType>(i + 1), OrderedJson(), [&](const auto& holder) {
-            return std::decay_t<decltype(holder)>::SaveField(holder, ctx);
-        });
-    return o;
+void Variable::CopyField(Variable& v, const Variable& original, CopyContext& ctx) {
+    // As the name is written: ill-formed UTF-8 replaced.
+    v.name = Platform::IsValidUtf8(original.name) ? original.name : Platform::SanitizeUtf8(original.name);
+    v.save = original.save;
+    v.type = original.type;
+    v.tags = original.tags;
+    const auto copy = [&](auto holder) {
+        using H = std::remove_reference_t<decltype(v.*holder)>;
+        H::CopyField(v.*holder, original.*holder, ctx);
+    };
+    copy(&Variable::varStr);
+    copy(&Variable::varNum);
+    copy(&Variable::varBol);
+    copy(&Variable::varCol);
+    copy(&Variable::varVc2);
+    copy(&Variable::varVc3);
+    copy(&Variable::varTxt);
+    copy(&Variable::varSpr);
+    copy(&Variable::varObj);
 }
 
 VariableAttribute::VariableAttribute() {

@@ -35,11 +35,9 @@ struct VariableTraits;
         /* The value `value` converts to; throws InvalidTypeError or ValueFormatError naming `owner`. */    \
         static Value Accept(const AnyValue& value, std::string_view owner);                                  \
         static AnyValue ToAny(const Value& value);                                                           \
-        static Platform::OrderedJson Save(const Value& value, Platform::SaveContext& ctx);                   \
         static void Write(const Value& value, Platform::SaveContext& ctx, Platform::JsonWriter& out);         \
         /* Sets `unresolved` (and keeps `value`) for a stored asset that cannot be found. */                 \
-        static void Load(Value& value, const Platform::Json& j, Platform::LoadContext& ctx, bool& unresolved); \
-        static void Load(Value& value, const Platform::JsonView& j, Platform::LoadContext& ctx, bool& unresolved); \
+        static void Read(Value& value, const Platform::JsonView& j, Platform::LoadContext& ctx, bool& unresolved); \
     }
 
 LOOMWORK_VARIABLE_TRAITS_(String, Text, "String", true);
@@ -102,15 +100,13 @@ public:
     // holder then kept its value.
     bool IsUnresolved() const { return unresolved; }
 
-    static void LoadField(VariableHolder& holder, const Platform::Json& j, Platform::LoadContext& ctx);
-    static void LoadField(VariableHolder& holder, const Platform::JsonView& j, Platform::LoadContext& ctx);
-    static Platform::OrderedJson SaveField(const VariableHolder& holder, Platform::SaveContext& ctx);
+    static void ReadField(VariableHolder& holder, const Platform::JsonView& j, Platform::LoadContext& ctx);
     static void WriteField(const VariableHolder& holder, Platform::SaveContext& ctx, Platform::JsonWriter& out);
+    // The value as its stored form would give it back: resolved.
+    static void CopyField(VariableHolder& holder, const VariableHolder& original, Platform::CopyContext& ctx);
 
 private:
     friend class Variable;
-    template <class J>
-    static void LoadFrom(VariableHolder& holder, const J& j, Platform::LoadContext& ctx);
 
     bool unresolved = false;
 };
@@ -186,14 +182,12 @@ public:
     // The live holder was stored naming an asset that could not be found.
     bool HasUnresolvedValue() const;
 
-    static void LoadField(Variable& variable, const Platform::Json& j, Platform::LoadContext& ctx);
-    static void LoadField(Variable& variable, const Platform::JsonView& j, Platform::LoadContext& ctx);
-    static Platform::OrderedJson SaveField(const Variable& variable, Platform::SaveContext& ctx);
+    static void ReadField(Variable& variable, const Platform::JsonView& j, Platform::LoadContext& ctx);
     static void WriteField(const Variable& variable, Platform::SaveContext& ctx, Platform::JsonWriter& out);
+    // Every member of the stored form, tags included.
+    static void CopyField(Variable& variable, const Variable& original, Platform::CopyContext& ctx);
 
 private:
-    template <class J>
-    static void LoadFrom(Variable& variable, const J& j, Platform::LoadContext& ctx);
 
     // Calls fn with the holder of `dataType`; returns `otherwise` for Null and
     // numbers outside the enum.

@@ -1,5 +1,7 @@
 #include "variables/variables_manager.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/scene/runtime.hpp"
 #include "platform/diagnostics/trace.hpp"
 #include "variables/global_variables.hpp"

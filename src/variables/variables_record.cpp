@@ -6,8 +6,6 @@
 
 namespace Loomwork::Variables {
 
-using Platform::Json;
-
 namespace {
 
 // Resolves {"asset": path} against the running game's resources; a missing or
@@ -16,13 +14,13 @@ class RecordLoadContext : public Platform::LoadContext {
 public:
     using LoadContext::LoadContext;
 
-    Platform::Object* Asset(const Json& j) override {
+    Platform::Object* Asset(const Platform::JsonView& j) override {
         if (!j.is_object() || j.size() != 1 || !j["asset"].is_string())
             Expected("an asset reference {\"asset\": \"path\"}", j);
         Platform::Runtime* rt = Platform::Runtime::Current();
         if (!rt) return nullptr;
         try {
-            return rt->resources().Load(j["asset"].get<std::string>());
+            return rt->resources().Load(j["asset"].str());
         } catch (const Platform::SceneFileError& error) {
             Platform::Log::Warning(error.what());
             return nullptr;
@@ -68,7 +66,7 @@ const Persistence::SaveDataType& VariablesContainer::Type() {
                 size_t i = 0;
                 for (auto element = list.begin(); element != list.end(); ++element, ++i) {
                     auto index = ctx.Index(i);
-                    Variable::LoadField(record->variables[i], element.value(), ctx);
+                    Variable::ReadField(record->variables[i], element.value(), ctx);
                 }
             }
             return record;

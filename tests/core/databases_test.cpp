@@ -1,6 +1,8 @@
 // Stored configuration lookup, the data providers, and the tree structure.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/canvas_render_mode.hpp"
 #include "core/databases.hpp"
 #include "core/tree_node.hpp"

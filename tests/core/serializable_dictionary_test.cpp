@@ -86,11 +86,11 @@ TEST_F(DictionaryTest, LoadsBothFileFormsWithReferences) {
     EXPECT_EQ(m.steps.At("a").As<RecordStep>()->label, "inline");
     EXPECT_EQ(m.weights.Keys(), (std::vector<int>{2, 1}));
     EXPECT_FLOAT_EQ(m.weights.At(2), 0.5f);
-    // The dump writes the object form, and a copy reads it back.
+    // A copy has the same entries in the same order, its references into the copy.
     SceneObject* copy = Instantiate(m.sceneObject());
     ASSERT_NE(copy, nullptr);
     StepMap& c = *copy->GetComponent<StepMap>();
-    EXPECT_EQ(c.weights.Keys(), (std::vector<int>{1, 2}));  // object members come back sorted
+    EXPECT_EQ(c.weights.Keys(), (std::vector<int>{2, 1}));
     EXPECT_EQ(c.steps.At("b").As<RecordStep>()->label, "shared");
     EXPECT_NE(c.steps.At("b").get(), m.steps.At("b").get());
 }

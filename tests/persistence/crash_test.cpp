@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <iostream>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/base/random.hpp"
 #include "platform/scene/scene_file.hpp"
 #include "support/save_fixture.hpp"

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "persistence/remember.hpp"
 #include "support/save_fixture.hpp"
 

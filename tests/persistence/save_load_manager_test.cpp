@@ -1,6 +1,8 @@
 // Saving, loading and deleting profiles through the manager, and what the store holds.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/databases.hpp"
 #include "platform/base/culture.hpp"
 #include "platform/scene/register.hpp"

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "core/actions.hpp"
 #include "core/conditions.hpp"
 #include "support/runtime_fixture.hpp"

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/diagnostics/log.hpp"
 #include "platform/scene/module.hpp"
 #include "platform/scene/runtime.hpp"

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/diagnostics/log.hpp"
 #include "platform/scene/runtime.hpp"
 #include "variables/global_variables.hpp"

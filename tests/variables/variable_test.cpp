@@ -338,5 +338,46 @@ TEST_F(VariableFileTest, ObjectReferencesAndAssetsResolve) {
     EXPECT_EQ(mbs[1]->variable.Get().TryGet<TextureRef>()->get(), rt->resources().Load("Art/icon"));
 }
 
+
+// Copies are made through the field lists; texts compare by identity, so a
+// copy's text is one of its own with the same characters, as one read back
+// from the stored form would be.
+TEST_F(VariableFileTest, ACopyOfAnObjectHasItsVariablesAndTextsOfItsOwn) {
+    Json scene = {
+        {"name", "Level"},
+        {"objects",
+         {{{"name", "A"},
+           {"components",
+            {{{"type", "MBVariable"},
+              {"variable", {{"name", "greeting"}, {"type", "String"}, {"value", "hi"}, {"tags", 5}}}},
+             {{"type", "MBVariable"},
+              {"variable", {{"name", "me"}, {"type", "GameObject"}, {"value", {{"ref", "a.child"}}}}}}}},
+           {"children", {{{"id", "a.child"}, {"name", "Child"}}}}}}}};
+    Platform::SceneLoader::Build(scene, "level.json", rt->GetActiveScene(), *rt);
+    SceneObject& a = *Platform::FindSceneObject("A");
+    SceneObject* copy = Platform::Instantiate(a);
+    const auto originals = a.GetComponents<MBVariable>();
+    const auto copies = copy->GetComponents<MBVariable>();
+    ASSERT_EQ(copies.size(), 2u);
+    const AnyValue greeting = copies[0]->variable.Get();
+    EXPECT_EQ(greeting.ToString(), "hi");
+    EXPECT_FALSE(AnyValue::SameObject(greeting, originals[0]->variable.Get()));
+    EXPECT_EQ(copies[0]->variable.tags, 5);
+    EXPECT_EQ(copies[1]->variable.Get().TryGet<ObjectRef>()->get(), &copy->transform().GetChild(0).sceneObject());
+}
+
+TEST_F(VariableFileTest, ADatabaseCopyHasInlineAssetsOfItsOwn) {
+    UseDatabase({Global("score", "Number", 3)});
+    const DatabaseVariables* shared = DatabaseVariables::Load();
+    const std::unique_ptr<DatabaseVariables> copy = Core::IDatabase::LoadDatabaseCopy<DatabaseVariables>();
+    ASSERT_TRUE(copy->variables);
+    EXPECT_NE(copy->variables.get(), shared->variables.get());
+    ASSERT_EQ(copy->variables->references.size(), 1u);
+    const SOVariable* mine = copy->variables->references[0].get();
+    EXPECT_NE(mine, shared->variables->references[0].get());
+    EXPECT_EQ(mine->variable.name, "score");
+    EXPECT_EQ(Num(mine->variable.Get()), 3.0f);
+}
+
 }  // namespace
 }  // namespace Loomwork::Variables::Testing

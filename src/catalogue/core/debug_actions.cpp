@@ -1,5 +1,7 @@
 #include "catalogue/core/debug_actions.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/diagnostics/log.hpp"
 #include "platform/scene/register.hpp"
 #include "platform/diagnostics/trace.hpp"

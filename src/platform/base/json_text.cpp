@@ -9,6 +9,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/base/text.hpp"
 
 namespace Loomwork::Platform {
@@ -41,8 +43,18 @@ void JsonWriter::Grow(size_t n) {
 std::string JsonWriter::Take() {
     buffer.resize(used);
     used = 0;
+    depth = 0;
     needComma = false;
+    afterKey = false;
     return std::move(buffer);
+}
+
+void JsonWriter::NewLine(int level) {
+    const size_t spaces = static_cast<size_t>(indent) * static_cast<size_t>(level);
+    char* at = Room(spaces + 1);
+    *at = '\n';
+    std::memset(at + 1, ' ', spaces);
+    used += spaces + 1;
 }
 
 void JsonWriter::Int(std::int64_t value) {
@@ -144,6 +156,33 @@ void JsonWriter::Value(const OrderedJson& value) {
         case OrderedJson::value_t::binary: break;
     }
     Word(value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace));
+}
+
+void JsonWriter::Value(const JsonView& value) {
+    if (value.is_object()) {
+        BeginObject();
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            Key(it.key());
+            Value(it.value());
+        }
+        EndObject();
+    } else if (value.is_array()) {
+        BeginArray();
+        for (auto it = value.begin(); it != value.end(); ++it) Value(it.value());
+        EndArray();
+    } else if (value.is_string()) {
+        String(value.str());
+    } else if (value.is_boolean()) {
+        Bool(value.get<bool>());
+    } else if (value.is_number_unsigned()) {
+        Uint(value.get<std::uint64_t>());
+    } else if (value.is_number_integer()) {
+        Int(value.get<std::int64_t>());
+    } else if (value.is_number_float()) {
+        Double(value.get<double>());
+    } else {
+        Null();
+    }
 }
 
 // --- JsonTape -----------------------------------------------------------------------
@@ -530,6 +569,12 @@ std::string JsonView::get<std::string>() const {
     return std::string(str());
 }
 
+std::string JsonView::Text() const {
+    JsonWriter out;
+    out.Value(*this);
+    return out.Take();
+}
+
 Json JsonView::ToJson() const {
     if (!tape) return nullptr;
     switch (Kind()) {
@@ -552,6 +597,24 @@ Json JsonView::ToJson() const {
         }
     }
     return nullptr;
+}
+
+// --- JsonDocument -------------------------------------------------------------------
+
+bool JsonDocument::Parse(std::string source) {
+    text = std::make_unique<std::string>(std::move(source));
+    return tape.Parse(*text);
+}
+
+const std::string& JsonDocument::Text() const {
+    static const std::string none;
+    return text ? *text : none;
+}
+
+JsonDocument JsonDocument::Of(const Json& tree) {
+    JsonDocument document;
+    document.Parse(tree.dump(-1, ' ', false, Json::error_handler_t::replace));
+    return document;
 }
 
 }  // namespace Loomwork::Platform

@@ -1,30 +1,45 @@
-// JSON text without a document tree, for the hot paths of saved records.
+// JSON text without a document tree: every file and record the runtime reads
+// or writes goes through these.
 //
-// JsonWriter writes compact JSON as values are given to it: the same bytes
+// JsonWriter writes JSON as values are given to it: compact, the same bytes
 // that building an ordered_json tree and dumping it compactly gives (numbers,
-// escapes, ill-formed UTF-8 replaced), without the tree.
+// escapes, ill-formed UTF-8 replaced), without the tree; or indented, as such
+// a dump with an indent gives.
 //
 // JsonTape parses a text once into a flat array of values; JsonView reads a
 // value of it with the subset of nlohmann::json's reading interface that the
-// field codecs use, so one codec body can read either. Strings without
-// escapes stay in the parsed text, which must outlive the tape.
+// field codecs use. Strings without escapes stay in the parsed text, which
+// must outlive the tape; JsonDocument keeps the two together.
+//
+// Trees (nlohmann::json) appear here only at the edges, for code that builds
+// documents in C++ and for messages; this header declares them, and only the
+// sources that build or read trees include the JSON library itself.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace Loomwork::Platform {
 
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
 
+class JsonView;
+
 class JsonWriter {
 public:
+    // Compact text.
+    JsonWriter() = default;
+    // Each member and element on its own line, `indent` spaces a level
+    // deeper than its container, and a space after each member's colon.
+    explicit JsonWriter(int indent) : indent(indent) {}
+
     void BeginObject() { Open('{'); }
     void EndObject() { Close('}'); }
     void BeginArray() { Open('['); }
@@ -33,7 +48,9 @@ public:
     void Key(std::string_view name) {
         String(name);
         Put(':');
+        if (indent >= 0) Put(' ');
         needComma = false;
+        afterKey = true;
     }
 
     void Null() { Word("null"); }
@@ -43,8 +60,10 @@ public:
     // Shortest round-trip digits; NaN and infinities as null, as a dump writes them.
     void Double(double value);
     void String(std::string_view text);
-    // A value built as a tree, written as its compact dump.
+    // A value built as a tree, written as its dump.
     void Value(const OrderedJson& value);
+    // A parsed value, members in their order.
+    void Value(const JsonView& value);
 
     // The text written so far; the writer is empty afterwards.
     std::string Take();
@@ -65,18 +84,30 @@ private:
         std::memcpy(Room(text.size()), text.data(), text.size());
         used += text.size();
     }
+    // Before a value or a member's name: the comma after the one before, and
+    // in indented text the line break. A member's value follows its name.
     void Separate() {
+        if (afterKey) {
+            afterKey = false;
+            return;
+        }
         if (needComma) Put(',');
+        if (indent >= 0 && depth > 0) NewLine(depth);
     }
     void Open(char bracket) {
         Separate();
         Put(bracket);
+        ++depth;
         needComma = false;
     }
     void Close(char bracket) {
+        --depth;
+        // An empty container stays "{}" or "[]".
+        if (indent >= 0 && needComma) NewLine(depth);
         Put(bracket);
         needComma = true;
     }
+    void NewLine(int level);
     void Word(std::string_view word) {
         Separate();
         Put(word);
@@ -85,7 +116,10 @@ private:
 
     std::string buffer;
     size_t used = 0;
+    int indent = -1;  // -1: compact
+    int depth = 0;    // containers open
     bool needComma = false;
+    bool afterKey = false;
 };
 
 class JsonTape;
@@ -122,8 +156,10 @@ public:
     T get() const;
     std::string_view str() const;
 
-    // The value as a tree, for messages and for codecs that read trees only.
+    // The value as a tree (members in name order, as a tree keeps them).
     Json ToJson() const;
+    // The value's compact text.
+    std::string Text() const;
 
     // Iterates members (key() and value()) or elements (value()).
     class Iterator {
@@ -198,6 +234,26 @@ private:
     bool tooDeep = false;
 };
 
+// A parsed text that owns its characters. Moving it keeps its views valid
+// only if they are taken again from Root().
+class JsonDocument {
+public:
+    JsonDocument() = default;
+
+    // Parses `text` as JsonTape::Parse does; on false the document is empty.
+    bool Parse(std::string text);
+    bool TooDeep() const { return tape.TooDeep(); }
+    JsonView Root() const { return tape.Root(); }
+    const std::string& Text() const;
+
+    // A tree's compact text, parsed (ill-formed UTF-8 in its texts replaced).
+    static JsonDocument Of(const Json& tree);
+
+private:
+    std::unique_ptr<std::string> text;  // on the heap, so the tape's views survive a move
+    JsonTape tape;
+};
+
 template <>
 bool JsonView::get<bool>() const;
 template <>
@@ -208,14 +264,5 @@ template <>
 double JsonView::get<double>() const;
 template <>
 std::string JsonView::get<std::string>() const;
-
-// The name of a member from either kind of object iterator.
-inline std::string_view KeyOf(const Json::const_iterator& it) { return it.key(); }
-inline std::string_view KeyOf(const JsonView::Iterator& it) { return it.key(); }
-inline std::string_view StringOf(const Json& j) { return j.get_ref<const std::string&>(); }
-inline std::string_view StringOf(const JsonView& j) { return j.str(); }
-// A tree of either: the value itself, or a tape value's tree.
-inline const Json& AsTree(const Json& j) { return j; }
-inline Json AsTree(const JsonView& j) { return j.ToJson(); }
 
 }  // namespace Loomwork::Platform

@@ -2,6 +2,9 @@
 
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
+
 namespace Loomwork::Platform {
 
 namespace {
@@ -17,7 +20,13 @@ void FileTraceWriter::Write(const nlohmann::ordered_json& line) {
     out.flush();
 }
 
+MemoryTraceWriter::MemoryTraceWriter() = default;
+MemoryTraceWriter::~MemoryTraceWriter() = default;
+void MemoryTraceWriter::Write(const nlohmann::ordered_json& line) { lines.push_back(line); }
+
 bool Trace::Enabled() { return SINK != nullptr; }
+
+void Trace::Emit(std::string_view event) { Emit(event, nlohmann::ordered_json::object()); }
 
 void Trace::Emit(std::string_view event, nlohmann::ordered_json fields) {
     if (SINK) SINK->Emit(event, std::move(fields));

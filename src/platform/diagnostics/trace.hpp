@@ -1,14 +1,16 @@
 // The run trace: one JSON object a line for each notable event of a frame
 // (trigger executions, step starts and ends, variable changes, saves, loads),
-// stamped with the frame number and game time.
+// stamped with the frame number and game time. Lines are built as trees:
+// the sources that emit them include the JSON library.
 #pragma once
 
 #include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace Loomwork::Platform {
 
@@ -31,7 +33,9 @@ private:
 // Keeps the lines, for tests.
 class MemoryTraceWriter : public TraceWriter {
 public:
-    void Write(const nlohmann::ordered_json& line) override { lines.push_back(line); }
+    MemoryTraceWriter();
+    ~MemoryTraceWriter() override;
+    void Write(const nlohmann::ordered_json& line) override;
     std::vector<nlohmann::ordered_json> lines;
 };
 
@@ -49,7 +53,8 @@ struct Trace {
     // Cheap test first, so callers build the event's fields only when tracing.
     static bool Enabled();
     // Writes {"frame": N, "time": T, "event": event, ...fields}.
-    static void Emit(std::string_view event, nlohmann::ordered_json fields = nlohmann::ordered_json::object());
+    static void Emit(std::string_view event);
+    static void Emit(std::string_view event, nlohmann::ordered_json fields);
     // Null stops tracing.
     static void Install(TraceSink* sink);
 };

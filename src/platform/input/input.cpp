@@ -17,11 +17,11 @@ const EnumTable& LoomworkEnumTable(KeyCode*) {
     return table;
 }
 
-void FieldCodec<KeyCode>::Load(KeyCode& out, const Json& j, LoadContext& ctx) {
+void FieldCodec<KeyCode>::Read(KeyCode& out, const JsonView& j, LoadContext& ctx) {
     const char* expected = "a key name such as \"Space\", \"E\", \"Alpha1\", \"UpArrow\", \"F1\" or \"Mouse0\"";
     const EnumTable& table = EnumTableOf<KeyCode>();
     if (j.is_string()) {
-        const auto v = table.Value(j.get_ref<const std::string&>());
+        const auto v = table.Value(j.str());
         if (!v) ctx.Expected(expected, j);
         out = static_cast<KeyCode>(*v);
         return;
@@ -33,9 +33,11 @@ void FieldCodec<KeyCode>::Load(KeyCode& out, const Json& j, LoadContext& ctx) {
     ctx.Expected(std::string(expected) + " or a key number", j);
 }
 
-OrderedJson FieldCodec<KeyCode>::Save(KeyCode v, SaveContext&) {
-    if (const std::string* name = EnumTableOf<KeyCode>().Name(static_cast<int64_t>(v))) return *name;
-    return static_cast<int64_t>(v);
+void FieldCodec<KeyCode>::Write(KeyCode v, SaveContext&, JsonWriter& out) {
+    if (const std::string* name = EnumTableOf<KeyCode>().Name(static_cast<int64_t>(v)))
+        out.String(*name);
+    else
+        out.Int(static_cast<int64_t>(v));
 }
 
 namespace {

@@ -71,9 +71,9 @@ const EnumTable& LoomworkEnumTable(KeyCode*);
 
 // A key name or code; too many members to list them all in a message.
 template <>
-struct FieldCodec<KeyCode> {
-    static void Load(KeyCode& out, const Json& j, LoadContext& ctx);
-    static OrderedJson Save(KeyCode v, SaveContext& ctx);
+struct FieldCodec<KeyCode> : CopyByValue<KeyCode> {
+    static void Read(KeyCode& out, const JsonView& j, LoadContext& ctx);
+    static void Write(KeyCode v, SaveContext& ctx, JsonWriter& out);
 };
 
 LOOMWORK_ENUM(TouchPhase, int, Began = 0, Moved = 1, Stationary = 2, Ended = 3, Canceled = 4)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/input/device.hpp"
 #include "platform/input/input.hpp"
 #include "platform/input/module.hpp"
@@ -20,27 +22,28 @@ using Apply = std::function<void(Runtime&, const std::string& where)>;
 
 // A member of the enumeration, by name or by a member's number.
 template <class E>
-E LoadMember(const Json& j, LoadContext& ctx) {
+E LoadMember(const JsonView& j, LoadContext& ctx) {
     E value{};
-    LoadValue(value, j, ctx);
+    ReadValue(value, j, ctx);
     if (!EnumTableOf<E>().Name(static_cast<int64_t>(value))) ctx.Expected("one of " + EnumTableOf<E>().MemberList(), j);
     return value;
 }
 
-int LoadIntIn(const Json& j, LoadContext& ctx, int min, int max, const char* expected) {
+int LoadIntIn(const JsonView& j, LoadContext& ctx, int min, int max, const char* expected) {
     if (!j.is_number_integer() || j.get<int64_t>() < min || j.get<int64_t>() > max) ctx.Expected(expected, j);
     return static_cast<int>(j.get<int64_t>());
 }
 
-float LoadFinite(const Json& j, LoadContext& ctx) {
-    if (!j.is_number() || !std::isfinite(j.get<float>())) ctx.Expected("a number", j);
-    return j.get<float>();
+float LoadFinite(const JsonView& j, LoadContext& ctx) {
+    const float value = j.is_number() ? static_cast<float>(j.get<double>()) : 0;
+    if (!j.is_number() || !std::isfinite(value)) ctx.Expected("a number", j);
+    return value;
 }
 
 template <class T>
-T LoadAs(const Json& j, LoadContext& ctx) {
+T LoadAs(const JsonView& j, LoadContext& ctx) {
     T value{};
-    LoadValue(value, j, ctx);
+    ReadValue(value, j, ctx);
     return value;
 }
 
@@ -49,15 +52,15 @@ bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::is
 
 // Positions and readings: the NaN and Infinity texts scene files allow make no input.
 template <class V>
-V LoadFiniteVector(const Json& j, LoadContext& ctx) {
+V LoadFiniteVector(const JsonView& j, LoadContext& ctx) {
     const V v = LoadAs<V>(j, ctx);
     if (!Finite(v)) ctx.Expected("finite numbers", j);
     return v;
 }
 
-std::string LoadId(const Json& j, LoadContext& ctx) {
-    if (!j.is_string() || j.get_ref<const std::string&>().empty()) ctx.Expected("an object id", j);
-    return j.get<std::string>();
+std::string LoadId(const JsonView& j, LoadContext& ctx) {
+    if (!j.is_string() || j.str().empty()) ctx.Expected("an object id", j);
+    return std::string(j.str());
 }
 
 // "a touch event", "an axis event".
@@ -68,13 +71,13 @@ std::string EventName(const char* kind) {
 
 // Reads a member the kind requires, with its path.
 template <class F>
-auto Required(const Json& event, const char* member, const char* kind, LoadContext& ctx, F&& read) {
+auto Required(const JsonView& event, const char* member, const char* kind, LoadContext& ctx, F&& read) {
     if (!event.contains(member)) ctx.Fail(EventName(kind) + " needs a \"" + member + "\"");
     auto scope = ctx.Member(member);
     return read(event[member]);
 }
 
-void CheckDeviceFacts(const Json& j, const DeviceFacts& facts, LoadContext& ctx) {
+void CheckDeviceFacts(const JsonView& j, const DeviceFacts& facts, LoadContext& ctx) {
     const auto check = [&](const char* field, bool ok, const char* expected) {
         if (!j.contains(field) || ok) return;
         auto scope = ctx.Member(field);
@@ -91,58 +94,58 @@ void CheckDeviceFacts(const Json& j, const DeviceFacts& facts, LoadContext& ctx)
 struct EventKind {
     const char* name;
     std::vector<const char*> extras;
-    Apply (*read)(const Json& event, LoadContext& ctx);
+    Apply (*read)(const JsonView& event, LoadContext& ctx);
 };
 
 const std::vector<EventKind>& Kinds() {
     static const std::vector<EventKind> kinds = {
         {"keyDown", {},
-         [](const Json& e, LoadContext& ctx) -> Apply {
+         [](const JsonView& e, LoadContext& ctx) -> Apply {
              auto scope = ctx.Member("keyDown");
              const KeyCode key = LoadAs<KeyCode>(e["keyDown"], ctx);
              return [key](Runtime& rt, const std::string&) { rt.services().Get<InputState>().PressKey(key); };
          }},
         {"keyUp", {},
-         [](const Json& e, LoadContext& ctx) -> Apply {
+         [](const JsonView& e, LoadContext& ctx) -> Apply {
              auto scope = ctx.Member("keyUp");
              const KeyCode key = LoadAs<KeyCode>(e["keyUp"], ctx);
              return [key](Runtime& rt, const std::string&) { rt.services().Get<InputState>().ReleaseKey(key); };
          }},
         {"mouse", {},
-         [](const Json& e, LoadContext& ctx) -> Apply {
+         [](const JsonView& e, LoadContext& ctx) -> Apply {
              auto scope = ctx.Member("mouse");
              const Vec2 position = LoadFiniteVector<Vec2>(e["mouse"], ctx);
              return [position](Runtime& rt, const std::string&) { rt.services().Get<InputState>().SetMousePosition(position); };
          }},
         {"mouseDown", {},
-         [](const Json& e, LoadContext& ctx) -> Apply {
+         [](const JsonView& e, LoadContext& ctx) -> Apply {
              auto scope = ctx.Member("mouseDown");
              const int b = LoadIntIn(e["mouseDown"], ctx, 0, 6, "a mouse button 0 (left), 1 (right), 2 (middle) to 6");
              return [b](Runtime& rt, const std::string&) { rt.services().Get<InputState>().PressMouseButton(b); };
          }},
         {"mouseUp", {},
-         [](const Json& e, LoadContext& ctx) -> Apply {
+         [](const JsonView& e, LoadContext& ctx) -> Apply {
              auto scope = ctx.Member("mouseUp");
              const int b = LoadIntIn(e["mouseUp"], ctx, 0, 6, "a mouse button 0 (left), 1 (right), 2 (middle) to 6");
              return [b](Runtime& rt, const std::string&) { rt.services().Get<InputState>().ReleaseMouseButton(b); };
          }},
         {"scroll", {},
-         [](const Json& e, LoadContext& ctx) -> Apply {
+         [](const JsonView& e, LoadContext& ctx) -> Apply {
              auto scope = ctx.Member("scroll");
              const Vec2 delta = LoadFiniteVector<Vec2>(e["scroll"], ctx);
              return [delta](Runtime& rt, const std::string&) { rt.services().Get<InputState>().AddScroll(delta); };
          }},
         {"touch", {"phase", "position", "tapCount"},
-         [](const Json& e, LoadContext& ctx) -> Apply {
+         [](const JsonView& e, LoadContext& ctx) -> Apply {
              int finger = 0;
              {
                  auto scope = ctx.Member("touch");
                  finger = LoadIntIn(e["touch"], ctx, 0, 1 << 20, "a finger id, 0 or more");
              }
              const TouchPhase phase =
-                 Required(e, "phase", "touch", ctx, [&](const Json& j) { return LoadMember<TouchPhase>(j, ctx); });
+                 Required(e, "phase", "touch", ctx, [&](const JsonView& j) { return LoadMember<TouchPhase>(j, ctx); });
              const Vec2 position =
-                 Required(e, "position", "touch", ctx, [&](const Json& j) { return LoadFiniteVector<Vec2>(j, ctx); });
+                 Required(e, "position", "touch", ctx, [&](const JsonView& j) { return LoadFiniteVector<Vec2>(j, ctx); });
              int taps = 1;
              if (e.contains("tapCount")) {
                  auto scope = ctx.Member("tapCount");
@@ -151,38 +154,40 @@ const std::vector<EventKind>& Kinds() {
              return [=](Runtime& rt, const std::string&) { rt.services().Get<InputState>().ReportTouch(finger, phase, position, taps); };
          }},
         {"axis", {"value"},
-         [](const Json& e, LoadContext& ctx) -> Apply {
+         [](const JsonView& e, LoadContext& ctx) -> Apply {
              std::string name;
              {
                  auto scope = ctx.Member("axis");
-                 if (!e["axis"].is_string() || e["axis"].get_ref<const std::string&>().empty())
-                     ctx.Expected("an axis name", e["axis"]);
-                 name = e["axis"].get<std::string>();
+                 if (!e["axis"].is_string() || e["axis"].str().empty()) ctx.Expected("an axis name", e["axis"]);
+                 name = e["axis"].str();
              }
-             const float value = Required(e, "value", "axis", ctx, [&](const Json& j) { return LoadFinite(j, ctx); });
+             const float value = Required(e, "value", "axis", ctx, [&](const JsonView& j) { return LoadFinite(j, ctx); });
              return [name, value](Runtime& rt, const std::string&) { rt.services().Get<InputState>().SetAxis(name, value); };
          }},
         {"acceleration", {},
-         [](const Json& e, LoadContext& ctx) -> Apply {
+         [](const JsonView& e, LoadContext& ctx) -> Apply {
              auto scope = ctx.Member("acceleration");
              const Vec3 a = LoadFiniteVector<Vec3>(e["acceleration"], ctx);
              return [a](Runtime& rt, const std::string&) { rt.services().Get<InputState>().SetAcceleration(a); };
          }},
         {"device", {},
-         [](const Json& e, LoadContext& ctx) -> Apply {
+         [](const JsonView& e, LoadContext& ctx) -> Apply {
              auto scope = ctx.Member("device");
-             const Json& facts = e["device"];
+             const JsonView facts = e["device"];
              if (!facts.is_object()) ctx.Expected("an object of device facts", facts);
              DeviceFacts scratch;
-             LoadRecordFields(TypeOf<DeviceFacts>(), &scratch, facts, ctx);
+             ReadRecord(TypeOf<DeviceFacts>(), &scratch, facts, ctx);
              CheckDeviceFacts(facts, scratch, ctx);
-             return [facts](Runtime& rt, const std::string& where) {
+             // Applied later, onto the facts of that moment: only the members given change.
+             auto given = std::make_shared<JsonDocument>();
+             given->Parse(facts.Text());
+             return [given](Runtime& rt, const std::string& where) {
                  LoadContext apply(where);
-                 LoadRecordFields(TypeOf<DeviceFacts>(), &rt.services().Get<DeviceInfo>().facts, facts, apply);
+                 ReadRecord(TypeOf<DeviceFacts>(), &rt.services().Get<DeviceInfo>().facts, given->Root(), apply);
              };
          }},
         {"click", {"button"},
-         [](const Json& e, LoadContext& ctx) -> Apply {
+         [](const JsonView& e, LoadContext& ctx) -> Apply {
              std::string id;
              {
                  auto scope = ctx.Member("click");
@@ -217,13 +222,18 @@ std::string KindList() {
     return out;
 }
 
-bool IsTiming(const std::string& key) { return key == "frame" || key == "time"; }
+bool IsTiming(std::string_view key) { return key == "frame" || key == "time"; }
 
 }  // namespace
 
-InputTimeline InputTimeline::Load(const std::string& path) { return Parse(SceneLoader::ReadFile(path), path); }
+InputTimeline InputTimeline::Load(const std::string& path) { return Parse(SceneLoader::ReadFile(path).Root(), path); }
 
 InputTimeline InputTimeline::Parse(const Json& document, const std::string& label) {
+    const JsonDocument text = JsonDocument::Of(document);
+    return Parse(text.Root(), label);
+}
+
+InputTimeline InputTimeline::Parse(const JsonView& document, const std::string& label) {
     // Device facts are read through their field list, with or without a runtime.
     const Module* const inputModule[] = {&INPUT_MODULE};
     RegisterTypes(inputModule);
@@ -238,12 +248,13 @@ InputTimeline InputTimeline::Parse(const Json& document, const std::string& labe
     }
     if (!document.contains("events")) return timeline;
     auto eventsScope = ctx.Member("events");
-    const Json& events = document["events"];
+    const JsonView events = document["events"];
     if (!events.is_array()) ctx.Expected("an array of events", events);
 
-    for (size_t i = 0; i < events.size(); ++i) {
+    size_t i = 0;
+    for (auto element = events.begin(); element != events.end(); ++element, ++i) {
         auto item = ctx.Index(i);
-        const Json& e = events[i];
+        const JsonView e = element.value();
         if (!e.is_object()) ctx.Expected("an event object with a \"frame\" or \"time\" and one kind of input", e);
 
         Event event;
@@ -258,12 +269,12 @@ InputTimeline InputTimeline::Parse(const Json& document, const std::string& labe
         if (!atFrame && !atTime) ctx.Fail("expected a \"frame\" or a \"time\" member");
         if (atFrame) {
             auto scope = ctx.Member("frame");
-            const Json& f = e["frame"];
+            const JsonView f = e["frame"];
             if (!f.is_number_integer() || f.get<int64_t>() < 0) ctx.Expected("a frame number, 0 or more", f);
             event.frame = f.get<int64_t>();
         } else {
             auto scope = ctx.Member("time");
-            const Json& t = e["time"];
+            const JsonView t = e["time"];
             if (!t.is_number() || !std::isfinite(t.get<double>()) || t.get<double>() < 0)
                 ctx.Expected("a time in seconds, 0 or more", t);
             event.time = t.get<double>();
@@ -282,7 +293,7 @@ InputTimeline InputTimeline::Parse(const Json& document, const std::string& labe
         }
         if (!kind) ctx.Fail("expected one of the event members " + KindList());
         for (auto it = e.begin(); it != e.end(); ++it) {
-            const std::string& key = it.key();
+            const std::string_view key = it.key();
             if (IsTiming(key) || key == kind->name) continue;
             if (std::find_if(kind->extras.begin(), kind->extras.end(), [&](const char* x) { return key == x; }) !=
                 kind->extras.end())
@@ -294,11 +305,13 @@ InputTimeline InputTimeline::Parse(const Json& document, const std::string& labe
         }
 
         event.apply = kind->read(e, ctx);
-        event.source = Json::object();
+        // As a tree keeps it, members in name order: the trace shows it so.
+        Json source = Json::object();
         for (auto it = e.begin(); it != e.end(); ++it)
-            if (!IsTiming(it.key())) event.source[it.key()] = it.value();
+            if (!IsTiming(it.key())) source[std::string(it.key())] = it.value().ToJson();
+        event.source = source.dump();
         if (std::string(kind->name) == "click")
-            timeline.clicks.push_back({e["click"].get<std::string>(), event.where + ".click"});
+            timeline.clicks.push_back({std::string(e["click"].str()), event.where + ".click"});
         (atFrame ? timeline.byFrame : timeline.byTime).push_back(std::move(event));
     }
     std::stable_sort(timeline.byFrame.begin(), timeline.byFrame.end(),
@@ -327,7 +340,7 @@ void InputTimeline::Feed(Runtime& rt) {
         } catch (const std::exception& error) {
             Log::Error(e->where + ": " + error.what());
         }
-        if (Trace::Enabled()) applied.push_back(OrderedJson::parse(e->source.dump()));
+        if (Trace::Enabled()) applied.push_back(OrderedJson::parse(e->source));
     }
     if (Trace::Enabled()) Trace::Emit("input", OrderedJson{{"events", std::move(applied)}});
 }

@@ -24,6 +24,7 @@ public:
     // Both throw SceneFileError naming the file, the event and what was
     // expected: `input.json: events[3].phase: expected one of "Began", ...`.
     static InputTimeline Load(const std::string& path);
+    static InputTimeline Parse(const JsonView& document, const std::string& label);
     static InputTimeline Parse(const Json& document, const std::string& label);
 
     // A click event's object id and where the file names it
@@ -47,8 +48,8 @@ private:
         size_t index = 0;
         int64_t frame = 0;
         double time = 0;
-        std::string where;  // "input.json: events[3]"
-        Json source;        // the event without its frame or time, for the trace
+        std::string where;   // "input.json: events[3]"
+        std::string source;  // the event without its frame or time, for the trace
         std::function<void(Runtime&, const std::string& where)> apply;
     };
 

@@ -1,7 +1,11 @@
 #include "platform/reflection/fields.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <functional>
+
+#include <nlohmann/json.hpp>
 
 
 namespace Loomwork::Platform {
@@ -21,23 +25,45 @@ void LoadContext::Fail(const std::string& what) const {
     throw SceneFileError(file + ": " + (where.empty() ? "" : where + ": ") + what);
 }
 
-std::string LoadContext::Describe(const Json& value) {
-    std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+std::string LoadContext::Describe(const JsonView& value) {
+    std::string text = value.ToJson().dump(-1, ' ', false, Json::error_handler_t::replace);
     if (text.size() > 60) text = text.substr(0, 57) + "...";
     return text;
 }
 
-void LoadContext::Expected(std::string_view what, const Json& got) const {
+void LoadContext::Expected(std::string_view what, const JsonView& got) const {
     Fail("expected " + std::string(what) + ", got " + Describe(got));
 }
 
-void LoadContext::Reference(const Json& value, const RefRequest& request) {
+void LoadContext::Reference(const JsonView& value, const RefRequest& request) {
     Expected("no reference to " + request.typeName + " here", value);
 }
 
-Object* LoadContext::Asset(const Json& value) { Expected("no asset reference here", value); }
+Object* LoadContext::Asset(const JsonView& value) { Expected("no asset reference here", value); }
 
-OrderedJson SaveContext::Reference(const Object*) { return nullptr; }
+void SaveContext::Reference(const Object*, JsonWriter& out) { out.Null(); }
+
+Object* CopyContext::Map(Object* original) const {
+    const auto byOriginal = [](const auto& a, const auto& b) { return std::less<const Object*>()(a.first, b.first); };
+    if (!sorted) {
+        std::sort(copies.begin(), copies.end(), byOriginal);
+        sorted = true;
+    }
+    const auto at = std::lower_bound(copies.begin(), copies.end(), std::pair<const Object*, Object*>(original, nullptr),
+                                     byOriginal);
+    return at != copies.end() && at->first == original ? at->second : original;
+}
+
+double ReadNumber(const JsonView& j, LoadContext& ctx) {
+    if (j.is_number()) return j.get<double>();
+    if (j.is_string()) {
+        const std::string_view s = j.str();
+        if (s == "NaN") return std::numeric_limits<double>::quiet_NaN();
+        if (s == "Infinity") return std::numeric_limits<double>::infinity();
+        if (s == "-Infinity") return -std::numeric_limits<double>::infinity();
+    }
+    ctx.Expected("a number", j);
+}
 
 std::string RangeMessage(const FieldInfo& field, double value) {
     const auto text = [](double v) {
@@ -61,7 +87,8 @@ const char* NonFiniteText(double v) {
     if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
     return nullptr;
 }
-// The double that spells the float's shortest round-trip digits.
+}  // namespace
+
 double ShortestDouble(float v) {
     // Whole floats below 2^24 are exact, and their digits are their shortest.
     if (v == std::trunc(v) && std::fabs(v) < 16777216.0f) return v;
@@ -71,23 +98,12 @@ double ShortestDouble(float v) {
     std::from_chars(buf, res.ptr, d);
     return static_cast<float>(d) == v ? d : static_cast<double>(v);
 }
-}  // namespace
-
-OrderedJson WriteNumber(double v) {
-    if (const char* text = NonFiniteText(v)) return text;
-    return v;
-}
 
 void WriteNumber(double v, JsonWriter& out) {
     if (const char* text = NonFiniteText(v))
         out.String(text);
     else
         out.Double(v);
-}
-
-OrderedJson WriteFloatValue(float v) {
-    if (!std::isfinite(v)) return WriteNumber(v);
-    return ShortestDouble(v);
 }
 
 void WriteFloatValue(float v, JsonWriter& out) {
@@ -100,8 +116,7 @@ void WriteFloatValue(float v, JsonWriter& out) {
 namespace {
 // Reads n floats from an array, or from an object with the given member names
 // (and, where unknown members are skipped, others beside them).
-template <class J>
-void ReadFloats(const J& j, LoadContext& ctx, float* out, size_t n, const char* what,
+void ReadFloats(const JsonView& j, LoadContext& ctx, float* out, size_t n, const char* what,
                 const char* const* names = nullptr) {
     if (names && j.is_object() && (j.size() == n || (ctx.skipUnknownMembers && j.size() > n))) {
         for (size_t i = 0; i < n; ++i) {
@@ -117,16 +132,6 @@ void ReadFloats(const J& j, LoadContext& ctx, float* out, size_t n, const char* 
         auto scope = ctx.Index(i);
         out[i] = static_cast<float>(ReadNumber(it.value(), ctx));
     }
-}
-OrderedJson WriteFloats(const float* v, size_t n, const SaveContext& ctx, const char* const* names) {
-    if (ctx.recordForm) {
-        OrderedJson o = OrderedJson::object();
-        for (size_t i = 0; i < n; ++i) o[names[i]] = WriteFloatValue(v[i]);
-        return o;
-    }
-    OrderedJson a = OrderedJson::array();
-    for (size_t i = 0; i < n; ++i) a.push_back(WriteFloatValue(v[i]));
-    return a;
 }
 void WriteFloatObject(const float* v, size_t n, const char* const* names, JsonWriter& out) {
     out.BeginObject();
@@ -156,20 +161,17 @@ int HexDigit(char c) {
 }
 const char* const XYZW[] = {"x", "y", "z", "w"};
 
-template <class J>
-void LoadVec2(Vec2& out, const J& j, LoadContext& ctx) {
+void ReadVec2(Vec2& out, const JsonView& j, LoadContext& ctx) {
     float v[2];
     ReadFloats(j, ctx, v, 2, "an array of 2 numbers", XY);
     out = {v[0], v[1]};
 }
-template <class J>
-void LoadVec3(Vec3& out, const J& j, LoadContext& ctx) {
+void ReadVec3(Vec3& out, const JsonView& j, LoadContext& ctx) {
     float v[3];
     ReadFloats(j, ctx, v, 3, "an array of 3 numbers", XYZ);
     out = {v[0], v[1], v[2]};
 }
-template <class J>
-void LoadQuat(Quat& out, const J& j, LoadContext& ctx) {
+void ReadQuat(Quat& out, const JsonView& j, LoadContext& ctx) {
     if (j.is_object()) {
         float v[4];
         for (size_t i = 0; i < 4; ++i) {
@@ -184,10 +186,9 @@ void LoadQuat(Quat& out, const J& j, LoadContext& ctx) {
     ReadFloats(j, ctx, e, 3, "Euler angles [x, y, z] in degrees or {\"x\", \"y\", \"z\", \"w\"}");
     out = Quat::Euler(e[0], e[1], e[2]);
 }
-template <class J>
-void LoadColor(ColorRGBA& out, const J& j, LoadContext& ctx) {
+void ReadColor(ColorRGBA& out, const JsonView& j, LoadContext& ctx) {
     if (j.is_string()) {
-        const std::string_view s = StringOf(j);
+        const std::string_view s = j.str();
         const bool ok = (s.size() == 7 || s.size() == 9) && s[0] == '#';
         float ch[4] = {0, 0, 0, 1};
         for (size_t i = 0; ok && i + 1 < s.size(); i += 2) {
@@ -212,111 +213,76 @@ void LoadColor(ColorRGBA& out, const J& j, LoadContext& ctx) {
 }
 }  // namespace
 
-void FieldCodec<Vec2>::Load(Vec2& out, const Json& j, LoadContext& ctx) { LoadVec2(out, j, ctx); }
-void FieldCodec<Vec2>::Load(Vec2& out, const JsonView& j, LoadContext& ctx) { LoadVec2(out, j, ctx); }
-OrderedJson FieldCodec<Vec2>::Save(const Vec2& v, SaveContext& ctx) {
-    const float a[2] = {v.x, v.y};
-    return WriteFloats(a, 2, ctx, XY);
-}
+void FieldCodec<Vec2>::Read(Vec2& out, const JsonView& j, LoadContext& ctx) { ReadVec2(out, j, ctx); }
 void FieldCodec<Vec2>::Write(const Vec2& v, SaveContext& ctx, JsonWriter& out) {
     const float a[2] = {v.x, v.y};
     WriteFloats(a, 2, ctx, XY, out);
 }
 
-void FieldCodec<Vec3>::Load(Vec3& out, const Json& j, LoadContext& ctx) { LoadVec3(out, j, ctx); }
-void FieldCodec<Vec3>::Load(Vec3& out, const JsonView& j, LoadContext& ctx) { LoadVec3(out, j, ctx); }
-OrderedJson FieldCodec<Vec3>::Save(const Vec3& v, SaveContext& ctx) {
-    const float a[3] = {v.x, v.y, v.z};
-    return WriteFloats(a, 3, ctx, XYZ);
-}
+void FieldCodec<Vec3>::Read(Vec3& out, const JsonView& j, LoadContext& ctx) { ReadVec3(out, j, ctx); }
 void FieldCodec<Vec3>::Write(const Vec3& v, SaveContext& ctx, JsonWriter& out) {
     const float a[3] = {v.x, v.y, v.z};
     WriteFloats(a, 3, ctx, XYZ, out);
 }
 
 // Rotations are written as {"x", "y", "z", "w"} in both forms.
-void FieldCodec<Quat>::Load(Quat& out, const Json& j, LoadContext& ctx) { LoadQuat(out, j, ctx); }
-void FieldCodec<Quat>::Load(Quat& out, const JsonView& j, LoadContext& ctx) { LoadQuat(out, j, ctx); }
-OrderedJson FieldCodec<Quat>::Save(const Quat& v, SaveContext&) {
-    OrderedJson o = OrderedJson::object();
-    o["x"] = WriteFloatValue(v.x);
-    o["y"] = WriteFloatValue(v.y);
-    o["z"] = WriteFloatValue(v.z);
-    o["w"] = WriteFloatValue(v.w);
-    return o;
-}
+void FieldCodec<Quat>::Read(Quat& out, const JsonView& j, LoadContext& ctx) { ReadQuat(out, j, ctx); }
 void FieldCodec<Quat>::Write(const Quat& v, SaveContext&, JsonWriter& out) {
     const float a[4] = {v.x, v.y, v.z, v.w};
     WriteFloatObject(a, 4, XYZW, out);
 }
 
-void FieldCodec<ColorRGBA>::Load(ColorRGBA& out, const Json& j, LoadContext& ctx) { LoadColor(out, j, ctx); }
-void FieldCodec<ColorRGBA>::Load(ColorRGBA& out, const JsonView& j, LoadContext& ctx) { LoadColor(out, j, ctx); }
-OrderedJson FieldCodec<ColorRGBA>::Save(const ColorRGBA& v, SaveContext& ctx) {
-    const float a[4] = {v.r, v.g, v.b, v.a};
-    return WriteFloats(a, 4, ctx, RGBA);
-}
+void FieldCodec<ColorRGBA>::Read(ColorRGBA& out, const JsonView& j, LoadContext& ctx) { ReadColor(out, j, ctx); }
 void FieldCodec<ColorRGBA>::Write(const ColorRGBA& v, SaveContext& ctx, JsonWriter& out) {
     const float a[4] = {v.r, v.g, v.b, v.a};
     WriteFloats(a, 4, ctx, RGBA, out);
 }
 
-namespace {
-void LoadField(const FieldInfo& field, void* target, const Json& j, LoadContext& ctx) { field.load(target, j, ctx); }
-void LoadField(const FieldInfo& field, void* target, const JsonView& j, LoadContext& ctx) {
-    field.read(target, j, ctx);
-}
-
-template <class J>
-void LoadFields(const TypeInfo& info, void* self, const J& j, LoadContext& ctx) {
+void ReadRecord(const TypeInfo& info, void* self, const JsonView& j, LoadContext& ctx) {
     if (!info.registered) ctx.Fail("record type " + info.name + " is not registered");
     if (!j.is_object()) ctx.Expected("an object (" + info.name + ")", j);
     for (auto it = j.begin(); it != j.end(); ++it) {
         void* target = nullptr;
-        const FieldInfo* field = info.FindField(KeyOf(it), self, &target);
-        auto scope = ctx.Member(KeyOf(it));
+        const FieldInfo* field = info.FindField(it.key(), self, &target);
+        auto scope = ctx.Member(it.key());
         if (!field) {
             ctx.UnknownMember("unknown field of " + info.name);
             continue;
         }
-        LoadField(*field, target, it.value(), ctx);
+        field->read(target, it.value(), ctx);
     }
 }
-}  // namespace
 
-void LoadRecordFields(const TypeInfo& info, void* self, const Json& j, LoadContext& ctx) {
-    LoadFields(info, self, j, ctx);
-}
-
-void LoadRecordFields(const TypeInfo& info, void* self, const JsonView& j, LoadContext& ctx) {
-    LoadFields(info, self, j, ctx);
-}
-
-OrderedJson SaveRecordFields(const TypeInfo& info, const void* self, SaveContext& ctx) {
-    OrderedJson o = OrderedJson::object();
-    info.ForEachField(self, [&](const FieldInfo& f, const void* p) { o[f.name] = f.save(p, ctx); });
-    return o;
-}
-
-void WriteRecordFields(const TypeInfo& info, const void* self, SaveContext& ctx, JsonWriter& out) {
-    out.BeginObject();
+void WriteFields(const TypeInfo& info, const void* self, SaveContext& ctx, JsonWriter& out) {
     info.ForEachField(self, [&](const FieldInfo& f, const void* p) {
         out.Key(f.name);
         f.write(p, ctx, out);
     });
+}
+
+void WriteRecord(const TypeInfo& info, const void* self, SaveContext& ctx, JsonWriter& out) {
+    out.BeginObject();
+    WriteFields(info, self, ctx, out);
     out.EndObject();
+}
+
+void CopyFields(const TypeInfo& info, void* self, const void* original, CopyContext& ctx) {
+    if (info.base && info.toBase)
+        CopyFields(*info.base, info.toBase(self), info.toBase(const_cast<void*>(original)), ctx);
+    for (const FieldInfo& f : info.fields) f.copy(self, original, ctx);
 }
 
 Object* FirstComponentOfType(Object* sceneObject, const std::function<bool(Object*)>& isT) {
     return sceneObject ? sceneObject->ComponentFor(isT) : nullptr;
 }
 
-void AssetMismatch(LoadContext& ctx, const Object* asset, const std::string& typeName, const Json& j) {
+void AssetMismatch(LoadContext& ctx, const Object* asset, const std::string& typeName, const JsonView& j) {
     // An asset with components is a stored template (it has its transform at least).
     const bool isTemplate = asset && asset->ComponentFor([](Object*) { return true; });
     if (isTemplate && j.is_object() && j.contains("asset")) {
         auto scope = ctx.Member("asset");
-        ctx.Fail("the template " + j["asset"].dump() + " has no component of type " + typeName + " on its root object");
+        ctx.Fail("the template " + j["asset"].ToJson().dump() + " has no component of type " + typeName +
+                 " on its root object");
     }
     ctx.Expected("an asset of type " + typeName, j);
 }

@@ -1,15 +1,19 @@
-// How authored field values are read from and written to JSON. One codec per
-// value kind; the registration macros combine them from each class's field list.
+// How authored field values are read, written and copied. One codec per
+// value kind; the registration macros combine them from each class's field
+// list.
 //
-// A codec reads a tree (Json) or a parsed tape (JsonView, for saved records)
-// through one Load body templated on the value type where it can; codecs
-// that read trees only are handed the tape value as a tree. It writes a tree
-// (Save) and, where it has a Write, compact text straight into a JsonWriter;
-// codecs without one are written through their tree. Both writes give the
-// same text.
+// A codec has one of each operation:
+//   Read(T&, const JsonView&, LoadContext&)   from a parsed text (scene files,
+//                                             resources, input files, records)
+//   Write(const T&, SaveContext&, JsonWriter&) to text (records, dumps)
+//   Copy(T&, const T&, CopyContext&)           to another live value (copies
+//                                             of objects and assets): the
+//                                             value that writing and reading
+//                                             back would give, without the text
+// Code that builds documents as trees (nlohmann::json) in C++ hands them to
+// the loaders, which read them through their text.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -18,11 +22,12 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
-#include "platform/reflection/enum_table.hpp"
 #include "platform/base/json_text.hpp"
 #include "platform/base/math.hpp"
+#include "platform/reflection/enum_table.hpp"
 #include "platform/reflection/type_info.hpp"
 
 namespace Loomwork::Platform {
@@ -82,9 +87,10 @@ public:
     Scope Index(size_t i);
 
     [[noreturn]] void Fail(const std::string& what) const;
-    [[noreturn]] void Expected(std::string_view what, const Json& got) const;
-    [[noreturn]] void Expected(std::string_view what, const JsonView& got) const { Expected(what, got.ToJson()); }
-    static std::string Describe(const Json& value);
+    [[noreturn]] void Expected(std::string_view what, const JsonView& got) const;
+    // The value as messages show it: its compact text, members in name
+    // order, cut to 60 characters.
+    static std::string Describe(const JsonView& value);
 
     // Saved records written by another version of the game may hold members
     // this one does not know (a field since removed): reading them skips
@@ -98,23 +104,43 @@ public:
 
     // Resolves {"ref": id}, {"template": id}, {"instance": n}, an inline
     // component or null into the request. Loaders override; the default rejects.
-    virtual void Reference(const Json& value, const RefRequest& request);
+    virtual void Reference(const JsonView& value, const RefRequest& request);
     // Resolves {"asset": "path"} to a loaded resource object.
-    virtual Object* Asset(const Json& value);
+    virtual Object* Asset(const JsonView& value);
 
 private:
     std::string file;
     std::string path;
 };
 
-// State of one dump: how references are written, and in which form. Scene
+// State of one write: how references are written, and in which form. Scene
 // files write vectors and colours as arrays; saved records (recordForm) as
 // objects {"x", "y", "z"} and {"r", "g", "b", "a"}. Loading accepts both.
 class SaveContext {
 public:
     virtual ~SaveContext() = default;
-    virtual OrderedJson Reference(const Object* target);
+    // Writes the reference to `target` (null when absent); the default writes null.
+    virtual void Reference(const Object* target, JsonWriter& out);
     bool recordForm = false;
+};
+
+// State of one copy: the objects being copied and their copies. References
+// to those point into the copy; others stay as they are.
+class CopyContext {
+public:
+    // Records `copy` as the copy of `original`.
+    void Add(const Object* original, Object* copy) {
+        copies.emplace_back(original, copy);
+        sorted = false;
+    }
+    // The copy of `original` when it is one of those being copied; otherwise `original`.
+    Object* Map(Object* original) const;
+
+private:
+    // Sorted by original at the first lookup: a copy records every object
+    // before it copies the first field.
+    mutable std::vector<std::pair<const Object*, Object*>> copies;
+    mutable bool sorted = true;
 };
 
 template <class T, class = void>
@@ -122,85 +148,68 @@ struct FieldCodec {
     static_assert(sizeof(T) == 0, "no field codec for this type");
 };
 
-// Reads a tree or a tape value; a codec that reads trees only gets the tape
-// value's tree.
-template <class T, class J>
-void LoadValue(T& out, const J& value, LoadContext& ctx) {
-    if constexpr (std::is_same_v<J, Json> || requires { FieldCodec<T>::Load(out, value, ctx); })
-        FieldCodec<T>::Load(out, value, ctx);
-    else
-        FieldCodec<T>::Load(out, value.ToJson(), ctx);
-}
 template <class T>
-OrderedJson SaveValue(const T& value, SaveContext& ctx) {
-    return FieldCodec<T>::Save(value, ctx);
+void ReadValue(T& out, const JsonView& value, LoadContext& ctx) {
+    FieldCodec<T>::Read(out, value, ctx);
 }
-// Appends the value's compact text: the text SaveValue's tree dumps to.
 template <class T>
 void WriteValue(const T& value, SaveContext& ctx, JsonWriter& out) {
-    if constexpr (requires { FieldCodec<T>::Write(value, ctx, out); })
-        FieldCodec<T>::Write(value, ctx, out);
-    else
-        out.Value(FieldCodec<T>::Save(value, ctx));
+    FieldCodec<T>::Write(value, ctx, out);
+}
+template <class T>
+void CopyValue(T& out, const T& value, CopyContext& ctx) {
+    FieldCodec<T>::Copy(out, value, ctx);
 }
 
-// Types that read and write themselves (event hooks, maps, masks, curves).
-// They may also read a tape value (a LoadField taking a JsonView) and write
-// text (static void WriteField(const T&, SaveContext&, JsonWriter&)).
+// Values that hold no references copy as they are.
 template <class T>
-concept SelfCodec = requires(T& t, const T& c, const Json& j, LoadContext& l, SaveContext& s) {
-    { T::LoadField(t, j, l) };
-    { T::SaveField(c, s) } -> std::convertible_to<OrderedJson>;
+struct CopyByValue {
+    static void Copy(T& out, const T& value, CopyContext&) { out = value; }
+};
+
+// Types that read, write and copy themselves (event hooks, maps, properties,
+// variables): static ReadField, WriteField and CopyField, as a codec's three.
+template <class T>
+concept SelfCodec = requires(T& t, const T& c, const JsonView& j, LoadContext& l, SaveContext& s, JsonWriter& w,
+                             CopyContext& k) {
+    { T::ReadField(t, j, l) };
+    { T::WriteField(c, s, w) };
+    { T::CopyField(t, c, k) };
 };
 template <SelfCodec T>
 struct FieldCodec<T> {
-    template <class J>
-    static void Load(T& out, const J& j, LoadContext& ctx) {
-        if constexpr (std::is_same_v<J, Json> || requires { T::LoadField(out, j, ctx); })
-            T::LoadField(out, j, ctx);
-        else
-            T::LoadField(out, j.ToJson(), ctx);
-    }
-    static OrderedJson Save(const T& v, SaveContext& ctx) { return T::SaveField(v, ctx); }
-    static void Write(const T& v, SaveContext& ctx, JsonWriter& out) {
-        if constexpr (requires { T::WriteField(v, ctx, out); })
-            T::WriteField(v, ctx, out);
-        else
-            out.Value(T::SaveField(v, ctx));
-    }
+    static void Read(T& out, const JsonView& j, LoadContext& ctx) { T::ReadField(out, j, ctx); }
+    static void Write(const T& v, SaveContext& ctx, JsonWriter& out) { T::WriteField(v, ctx, out); }
+    static void Copy(T& out, const T& v, CopyContext& ctx) { T::CopyField(out, v, ctx); }
 };
 
 template <>
-struct FieldCodec<bool> {
-    template <class J>
-    static void Load(bool& out, const J& j, LoadContext& ctx) {
+struct FieldCodec<bool> : CopyByValue<bool> {
+    static void Read(bool& out, const JsonView& j, LoadContext& ctx) {
         if (!j.is_boolean()) ctx.Expected("a bool", j);
-        out = j.template get<bool>();
+        out = j.get<bool>();
     }
-    static OrderedJson Save(bool v, SaveContext&) { return v; }
     static void Write(bool v, SaveContext&, JsonWriter& out) { out.Bool(v); }
 };
 
 template <class T>
     requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-struct FieldCodec<T> {
-    template <class J>
-    static void Load(T& out, const J& j, LoadContext& ctx) {
+struct FieldCodec<T> : CopyByValue<T> {
+    static void Read(T& out, const JsonView& j, LoadContext& ctx) {
         if (!j.is_number_integer()) ctx.Expected("an integer", j);
         if constexpr (std::is_signed_v<T>) {
             const bool tooBig = j.is_number_unsigned() &&
-                                j.template get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<T>::max());
-            const int64_t v = tooBig ? 0 : j.template get<int64_t>();
+                                j.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<T>::max());
+            const int64_t v = tooBig ? 0 : j.get<int64_t>();
             if (tooBig || v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
                 ctx.Expected("an integer in range", j);
             out = static_cast<T>(v);
         } else {
-            if (!j.is_number_unsigned() || j.template get<uint64_t>() > std::numeric_limits<T>::max())
+            if (!j.is_number_unsigned() || j.get<uint64_t>() > std::numeric_limits<T>::max())
                 ctx.Expected("a non-negative integer in range", j);
-            out = static_cast<T>(j.template get<uint64_t>());
+            out = static_cast<T>(j.get<uint64_t>());
         }
     }
-    static OrderedJson Save(T v, SaveContext&) { return v; }
     static void Write(T v, SaveContext&, JsonWriter& out) {
         if constexpr (std::is_signed_v<T>)
             out.Int(v);
@@ -211,37 +220,17 @@ struct FieldCodec<T> {
 
 // Numbers; the texts "NaN", "Infinity" and "-Infinity" stand for the values
 // JSON cannot hold.
-template <class J>
-double ReadNumber(const J& j, LoadContext& ctx) {
-    if (j.is_number()) return j.template get<double>();
-    if (j.is_string()) {
-        const std::string_view s = StringOf(j);
-        if (s == "NaN") return std::numeric_limits<double>::quiet_NaN();
-        if (s == "Infinity") return std::numeric_limits<double>::infinity();
-        if (s == "-Infinity") return -std::numeric_limits<double>::infinity();
-    }
-    ctx.Expected("a number", j);
-}
-OrderedJson WriteNumber(double v);
+double ReadNumber(const JsonView& j, LoadContext& ctx);
 void WriteNumber(double v, JsonWriter& out);
 // A float as the double that spells its shortest digits, so the text stays
 // short ("0.1", not "0.10000000149011612") and reads back equal.
-OrderedJson WriteFloatValue(float v);
+double ShortestDouble(float v);
 void WriteFloatValue(float v, JsonWriter& out);
 
 template <class T>
     requires std::is_floating_point_v<T>
-struct FieldCodec<T> {
-    template <class J>
-    static void Load(T& out, const J& j, LoadContext& ctx) {
-        out = static_cast<T>(ReadNumber(j, ctx));
-    }
-    static OrderedJson Save(T v, SaveContext&) {
-        if constexpr (std::is_same_v<T, float>)
-            return WriteFloatValue(v);
-        else
-            return WriteNumber(v);
-    }
+struct FieldCodec<T> : CopyByValue<T> {
+    static void Read(T& out, const JsonView& j, LoadContext& ctx) { out = static_cast<T>(ReadNumber(j, ctx)); }
     static void Write(T v, SaveContext&, JsonWriter& out) {
         if constexpr (std::is_same_v<T, float>)
             WriteFloatValue(v, out);
@@ -251,30 +240,24 @@ struct FieldCodec<T> {
 };
 
 template <>
-struct FieldCodec<std::string> {
-    template <class J>
-    static void Load(std::string& out, const J& j, LoadContext& ctx) {
+struct FieldCodec<std::string> : CopyByValue<std::string> {
+    static void Read(std::string& out, const JsonView& j, LoadContext& ctx) {
         if (!j.is_string()) ctx.Expected("a string", j);
-        out = StringOf(j);
+        out = j.str();
     }
-    static OrderedJson Save(const std::string& v, SaveContext&) { return v; }
     static void Write(const std::string& v, SaveContext&, JsonWriter& out) { out.String(v); }
 };
 
 // Absent text, as opposed to empty text.
 template <>
-struct FieldCodec<std::optional<std::string>> {
-    template <class J>
-    static void Load(std::optional<std::string>& out, const J& j, LoadContext& ctx) {
+struct FieldCodec<std::optional<std::string>> : CopyByValue<std::optional<std::string>> {
+    static void Read(std::optional<std::string>& out, const JsonView& j, LoadContext& ctx) {
         if (j.is_null()) {
             out.reset();
             return;
         }
         if (!j.is_string()) ctx.Expected("a string or null", j);
-        out = std::string(StringOf(j));
-    }
-    static OrderedJson Save(const std::optional<std::string>& v, SaveContext&) {
-        return v ? OrderedJson(*v) : OrderedJson(nullptr);
+        out = std::string(j.str());
     }
     static void Write(const std::optional<std::string>& v, SaveContext&, JsonWriter& out) {
         if (v)
@@ -286,27 +269,21 @@ struct FieldCodec<std::optional<std::string>> {
 
 template <class E>
     requires std::is_enum_v<E>
-struct FieldCodec<E> {
-    template <class J>
-    static void Load(E& out, const J& j, LoadContext& ctx) {
+struct FieldCodec<E> : CopyByValue<E> {
+    static void Read(E& out, const JsonView& j, LoadContext& ctx) {
         const EnumTable& table = EnumTableOf<E>();
         if (j.is_string()) {
-            const auto v = table.Value(StringOf(j));
+            const auto v = table.Value(j.str());
             if (!v) ctx.Expected("one of " + table.MemberList(), j);
             out = static_cast<E>(*v);
         } else if (j.is_number_integer()) {
             // A number stands for the member that has it, and only for one.
-            const bool member = !j.is_number_unsigned() || j.template get<uint64_t>() <= INT64_MAX;
-            if (!member || !table.Name(j.template get<int64_t>())) ctx.Expected("one of " + table.MemberList(), j);
-            out = static_cast<E>(j.template get<int64_t>());
+            const bool member = !j.is_number_unsigned() || j.get<uint64_t>() <= INT64_MAX;
+            if (!member || !table.Name(j.get<int64_t>())) ctx.Expected("one of " + table.MemberList(), j);
+            out = static_cast<E>(j.get<int64_t>());
         } else {
             ctx.Expected("one of " + table.MemberList() + " or an integer", j);
         }
-    }
-    static OrderedJson Save(E v, SaveContext&) {
-        const std::string* name = EnumTableOf<E>().Name(static_cast<int64_t>(v));
-        if (name) return *name;
-        return static_cast<int64_t>(v);
     }
     static void Write(E v, SaveContext&, JsonWriter& out) {
         if (const std::string* name = EnumTableOf<E>().Name(static_cast<int64_t>(v)))
@@ -318,8 +295,7 @@ struct FieldCodec<E> {
 
 template <class T>
 struct FieldCodec<std::vector<T>> {
-    template <class J>
-    static void Load(std::vector<T>& out, const J& j, LoadContext& ctx) {
+    static void Read(std::vector<T>& out, const JsonView& j, LoadContext& ctx) {
         if (!j.is_array()) ctx.Expected("an array", j);
         // Sized once before filling, so deferred reference assignments into
         // the elements keep valid addresses.
@@ -328,50 +304,49 @@ struct FieldCodec<std::vector<T>> {
         size_t i = 0;
         for (auto it = j.begin(); it != j.end(); ++it, ++i) {
             auto scope = ctx.Index(i);
-            LoadValue(out[i], it.value(), ctx);
+            ReadValue(out[i], it.value(), ctx);
         }
-    }
-    static OrderedJson Save(const std::vector<T>& v, SaveContext& ctx) {
-        OrderedJson a = OrderedJson::array();
-        for (const T& e : v) a.push_back(FieldCodec<T>::Save(e, ctx));
-        return a;
     }
     static void Write(const std::vector<T>& v, SaveContext& ctx, JsonWriter& out) {
         out.BeginArray();
         for (const T& e : v) WriteValue(e, ctx, out);
         out.EndArray();
     }
+    static void Copy(std::vector<T>& out, const std::vector<T>& v, CopyContext& ctx) {
+        out.clear();
+        out.resize(v.size());
+        for (size_t i = 0; i < v.size(); ++i) CopyValue(out[i], v[i], ctx);
+    }
 };
 
-// Plain records with a registered field list. Members are read in the
-// order given; an unknown one is an error unless the context skips them.
-void LoadRecordFields(const TypeInfo& info, void* self, const Json& j, LoadContext& ctx);
-void LoadRecordFields(const TypeInfo& info, void* self, const JsonView& j, LoadContext& ctx);
-OrderedJson SaveRecordFields(const TypeInfo& info, const void* self, SaveContext& ctx);
-void WriteRecordFields(const TypeInfo& info, const void* self, SaveContext& ctx, JsonWriter& out);
+// The fields of a registered type, base classes first. A record is an
+// object of its fields: reading takes the members in the order given (an
+// unknown one is an error unless the context skips them); writing gives them
+// in declaration order. WriteFields writes the members alone, for objects
+// that hold more (a component's type and id).
+void ReadRecord(const TypeInfo& info, void* self, const JsonView& j, LoadContext& ctx);
+void WriteRecord(const TypeInfo& info, const void* self, SaveContext& ctx, JsonWriter& out);
+void WriteFields(const TypeInfo& info, const void* self, SaveContext& ctx, JsonWriter& out);
+void CopyFields(const TypeInfo& info, void* self, const void* original, CopyContext& ctx);
 
+// Plain records: classes with a registered field list.
 template <class T>
 concept Record = std::is_class_v<T> && !std::is_base_of_v<Object, T> && !SelfCodec<T> &&
                  requires { T::Fields; };
 
 template <Record T>
 struct FieldCodec<T> {
-    template <class J>
-    static void Load(T& out, const J& j, LoadContext& ctx) {
-        LoadRecordFields(TypeOf<T>(), &out, j, ctx);
-    }
-    static OrderedJson Save(const T& v, SaveContext& ctx) { return SaveRecordFields(TypeOf<T>(), &v, ctx); }
-    static void Write(const T& v, SaveContext& ctx, JsonWriter& out) { WriteRecordFields(TypeOf<T>(), &v, ctx, out); }
+    static void Read(T& out, const JsonView& j, LoadContext& ctx) { ReadRecord(TypeOf<T>(), &out, j, ctx); }
+    static void Write(const T& v, SaveContext& ctx, JsonWriter& out) { WriteRecord(TypeOf<T>(), &v, ctx, out); }
+    static void Copy(T& out, const T& v, CopyContext& ctx) { CopyFields(TypeOf<T>(), &out, &v, ctx); }
 };
 
 // Maths values as arrays; rotations also as {"x","y","z","w"}; colours also as "#rrggbb[aa]".
-#define LOOMWORK_MATHS_CODEC_(Type)                                              \
-    template <>                                                                  \
-    struct FieldCodec<Type> {                                                    \
-        static void Load(Type& out, const Json& j, LoadContext& ctx);            \
-        static void Load(Type& out, const JsonView& j, LoadContext& ctx);        \
-        static OrderedJson Save(const Type& v, SaveContext& ctx);                \
-        static void Write(const Type& v, SaveContext& ctx, JsonWriter& out);     \
+#define LOOMWORK_MATHS_CODEC_(Type)                                          \
+    template <>                                                              \
+    struct FieldCodec<Type> : CopyByValue<Type> {                            \
+        static void Read(Type& out, const JsonView& j, LoadContext& ctx);    \
+        static void Write(const Type& v, SaveContext& ctx, JsonWriter& out); \
     }
 LOOMWORK_MATHS_CODEC_(Vec2);
 LOOMWORK_MATHS_CODEC_(Vec3);
@@ -380,12 +355,12 @@ LOOMWORK_MATHS_CODEC_(ColorRGBA);
 #undef LOOMWORK_MATHS_CODEC_
 
 // Fails the load of an {"asset": path} that is not of the field's type.
-[[noreturn]] void AssetMismatch(LoadContext& ctx, const Object* asset, const std::string& typeName, const Json& j);
+[[noreturn]] void AssetMismatch(LoadContext& ctx, const Object* asset, const std::string& typeName, const JsonView& j);
 
 // References: {"ref": id}, {"template": id}, an inline component, {"asset": path} or null.
 template <class T>
 struct FieldCodec<Ref<T>> {
-    static void Load(Ref<T>& out, const Json& j, LoadContext& ctx) {
+    static void Read(Ref<T>& out, const JsonView& j, LoadContext& ctx) {
         if (j.is_null()) {
             out.Reset();
             return;
@@ -407,8 +382,13 @@ struct FieldCodec<Ref<T>> {
         request.assign = [&out](Object* o) { out = Ref<T>(static_cast<T*>(o)); };
         ctx.Reference(j, request);
     }
-    static OrderedJson Save(const Ref<T>& v, SaveContext& ctx) { return ctx.Reference(v.get()); }
-    static void Write(const Ref<T>& v, SaveContext& ctx, JsonWriter& out) { out.Value(ctx.Reference(v.get())); }
+    static void Write(const Ref<T>& v, SaveContext& ctx, JsonWriter& out) { ctx.Reference(v.get(), out); }
+    static void Copy(Ref<T>& out, const Ref<T>& v, CopyContext& ctx) {
+        T* original = v.get();
+        Object* mapped = original ? ctx.Map(original) : nullptr;
+        // A copy is of the same class as its original.
+        out = mapped == original ? v : Ref<T>(static_cast<T*>(mapped));
+    }
 
     static std::string TypeNameOf() {
         const TypeInfo& info = TypeOf<T>();
@@ -486,21 +466,16 @@ FieldSpec FieldList<T>::operator()(const char* name, M Owner::*member) {
     FieldInfo field;
     field.name = name;
     field.enumeration = EnumerationOf<M>();
-    field.load = [member, type, index](void* self, const Json& j, LoadContext& ctx) {
-        M& out = static_cast<T*>(self)->*member;
-        FieldCodec<M>::Load(out, j, ctx);
-        CheckRange(*type, index, out, ctx);
-    };
-    field.save = [member](const void* self, SaveContext& ctx) {
-        return FieldCodec<M>::Save(static_cast<const T*>(self)->*member, ctx);
-    };
     field.read = [member, type, index](void* self, const JsonView& j, LoadContext& ctx) {
         M& out = static_cast<T*>(self)->*member;
-        LoadValue(out, j, ctx);
+        ReadValue(out, j, ctx);
         CheckRange(*type, index, out, ctx);
     };
     field.write = [member](const void* self, SaveContext& ctx, JsonWriter& out) {
         WriteValue(static_cast<const T*>(self)->*member, ctx, out);
+    };
+    field.copy = [member](void* self, const void* original, CopyContext& ctx) {
+        CopyValue(static_cast<T*>(self)->*member, static_cast<const T*>(original)->*member, ctx);
     };
     return Add(std::move(field));
 }
@@ -514,23 +489,19 @@ FieldSpec FieldList<T>::Property(const char* name, std::function<const M&(const 
     FieldInfo field;
     field.name = name;
     field.enumeration = EnumerationOf<M>();
-    field.load = [set, type, index](void* self, const Json& j, LoadContext& ctx) {
-        M value{};
-        FieldCodec<M>::Load(value, j, ctx);
-        CheckRange(*type, index, value, ctx);
-        set(*static_cast<T*>(self), std::move(value));
-    };
-    field.save = [get](const void* self, SaveContext& ctx) {
-        return FieldCodec<M>::Save(get(*static_cast<const T*>(self)), ctx);
-    };
     field.read = [set, type, index](void* self, const JsonView& j, LoadContext& ctx) {
         M value{};
-        LoadValue(value, j, ctx);
+        ReadValue(value, j, ctx);
         CheckRange(*type, index, value, ctx);
         set(*static_cast<T*>(self), std::move(value));
     };
     field.write = [get](const void* self, SaveContext& ctx, JsonWriter& out) {
         WriteValue(get(*static_cast<const T*>(self)), ctx, out);
+    };
+    field.copy = [get, set](void* self, const void* original, CopyContext& ctx) {
+        M value{};
+        CopyValue(value, get(*static_cast<const T*>(original)), ctx);
+        set(*static_cast<T*>(self), std::move(value));
     };
     return Add(std::move(field));
 }

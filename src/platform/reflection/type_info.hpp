@@ -13,17 +13,13 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/reflection/object.hpp"
 
 namespace Loomwork::Platform {
 
-using Json = nlohmann::json;
-using OrderedJson = nlohmann::ordered_json;
-
 class LoadContext;
 class SaveContext;
+class CopyContext;
 class Component;
 class JsonView;
 class JsonWriter;
@@ -34,8 +30,9 @@ using MethodArg = std::variant<std::monostate, bool, int, float, std::string, Re
 
 enum class MethodArgKind { None, Bool, Int, Float, String, Object };
 
-// How one field is read and written: from and to a tree (scene files,
-// copies, dumps), and from a parsed tape and to text (saved records).
+// How one field is read from a parsed text, written as text, and copied
+// from the same field of another object (fields.hpp has the codecs), with
+// the metadata tools and the loader read.
 class EnumTable;
 
 struct FieldInfo {
@@ -48,10 +45,9 @@ struct FieldInfo {
     std::optional<double> max;
     // The members of an enumeration field (or of a list of them); null otherwise.
     const EnumTable* enumeration = nullptr;
-    std::function<void(void* self, const Json& value, LoadContext& ctx)> load;
-    std::function<OrderedJson(const void* self, SaveContext& ctx)> save;
     std::function<void(void* self, const JsonView& value, LoadContext& ctx)> read;
     std::function<void(const void* self, SaveContext& ctx, JsonWriter& out)> write;
+    std::function<void(void* self, const void* original, CopyContext& ctx)> copy;
 };
 
 struct MethodInfo {

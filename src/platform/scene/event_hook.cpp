@@ -55,14 +55,15 @@ void InvokePersistentCalls(const std::vector<PersistentCall>& calls, const Metho
     }
 }
 
-void LoadPersistentCalls(std::vector<PersistentCall>& calls, const Json& j, LoadContext& ctx) {
+void ReadPersistentCalls(std::vector<PersistentCall>& calls, const JsonView& j, LoadContext& ctx) {
     if (!j.is_array()) ctx.Expected("a list of calls [{\"target\": {\"ref\": id}, \"method\": name}]", j);
     calls.clear();
     calls.resize(j.size());
-    for (size_t i = 0; i < j.size(); ++i) {
+    size_t i = 0;
+    for (auto element = j.begin(); element != j.end(); ++element, ++i) {
         auto scope = ctx.Index(i);
-        const Json& item = j[i];
-        if (!item.is_object() || !item.contains("target") || !item.contains("method") || !item["method"].is_string())
+        const JsonView item = element.value();
+        if (!item.is_object() || !item.contains("target") || !item["method"].is_string())
             ctx.Expected("a call {\"target\": {\"ref\": id}, \"method\": name}", item);
         for (auto it = item.begin(); it != item.end(); ++it)
             if (it.key() != "target" && it.key() != "method" && it.key() != "arg") {
@@ -70,15 +71,15 @@ void LoadPersistentCalls(std::vector<PersistentCall>& calls, const Json& j, Load
                 ctx.Fail("unknown member of a call (expected target, method, arg)");
             }
         PersistentCall& call = calls[i];
-        call.method = item["method"].get<std::string>();
+        call.method = item["method"].str();
         if (item.contains("arg")) {
             auto member = ctx.Member("arg");
-            const Json& a = item["arg"];
+            const JsonView a = item["arg"];
             call.hasArg = true;
             if (a.is_boolean()) call.arg = a.get<bool>();
-            else if (a.is_number_integer()) call.arg = a.get<int>();
-            else if (a.is_number()) call.arg = a.get<float>();
-            else if (a.is_string()) call.arg = a.get<std::string>();
+            else if (a.is_number_integer()) call.arg = static_cast<int>(a.get<std::int64_t>());
+            else if (a.is_number()) call.arg = static_cast<float>(a.get<double>());
+            else if (a.is_string()) call.arg = std::string(a.str());
             else if (a.is_null()) call.hasArg = false;
             else ctx.Expected("a bool, number or string", a);
         }
@@ -106,28 +107,40 @@ void LoadPersistentCalls(std::vector<PersistentCall>& calls, const Json& j, Load
     }
 }
 
-OrderedJson SavePersistentCalls(const std::vector<PersistentCall>& calls, SaveContext& ctx) {
-    OrderedJson out = OrderedJson::array();
+void WritePersistentCalls(const std::vector<PersistentCall>& calls, SaveContext& ctx, JsonWriter& out) {
+    out.BeginArray();
     for (const PersistentCall& call : calls) {
-        OrderedJson c = OrderedJson::object();
-        c["target"] = ctx.Reference(call.target.get());
-        c["method"] = call.method;
-        if (call.hasArg) {
+        out.BeginObject();
+        out.Key("target");
+        ctx.Reference(call.target.get(), out);
+        out.Key("method");
+        out.String(call.method);
+        if (call.hasArg && !std::holds_alternative<std::monostate>(call.arg)) {
+            out.Key("arg");
             std::visit(
                 [&](const auto& v) {
                     using V = std::decay_t<decltype(v)>;
-                    if constexpr (std::is_same_v<V, std::monostate>) {
-                    } else if constexpr (std::is_same_v<V, Ref<Object>>) {
-                        c["arg"] = ctx.Reference(v.get());
-                    } else {
-                        c["arg"] = v;
-                    }
+                    if constexpr (std::is_same_v<V, Ref<Object>>) ctx.Reference(v.get(), out);
+                    else if constexpr (std::is_same_v<V, bool>) out.Bool(v);
+                    else if constexpr (std::is_same_v<V, int>) out.Int(v);
+                    else if constexpr (std::is_same_v<V, float>) out.Double(v);
+                    else if constexpr (std::is_same_v<V, std::string>) out.String(v);
                 },
                 call.arg);
         }
-        out.push_back(std::move(c));
+        out.EndObject();
     }
-    return out;
+    out.EndArray();
+}
+
+void CopyPersistentCalls(std::vector<PersistentCall>& calls, const std::vector<PersistentCall>& original,
+                         CopyContext& ctx) {
+    calls = original;
+    for (PersistentCall& call : calls) {
+        if (Object* target = call.target.get()) call.target = Ref<Object>(ctx.Map(target));
+        if (auto* arg = std::get_if<Ref<Object>>(&call.arg))
+            if (Object* o = arg->get()) *arg = Ref<Object>(ctx.Map(o));
+    }
 }
 
 }  // namespace Loomwork::Platform

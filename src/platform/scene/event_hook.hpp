@@ -29,8 +29,10 @@ struct PersistentCall {
 // Runs the authored calls with the event's first argument (when it has one of
 // a kind an operation can take).
 void InvokePersistentCalls(const std::vector<PersistentCall>& calls, const MethodArg& eventArg);
-void LoadPersistentCalls(std::vector<PersistentCall>& calls, const Json& j, LoadContext& ctx);
-OrderedJson SavePersistentCalls(const std::vector<PersistentCall>& calls, SaveContext& ctx);
+void ReadPersistentCalls(std::vector<PersistentCall>& calls, const JsonView& j, LoadContext& ctx);
+void WritePersistentCalls(const std::vector<PersistentCall>& calls, SaveContext& ctx, JsonWriter& out);
+void CopyPersistentCalls(std::vector<PersistentCall>& calls, const std::vector<PersistentCall>& original,
+                         CopyContext& ctx);
 
 template <class A>
 MethodArg ToMethodArg(const A& a) {
@@ -135,8 +137,14 @@ public:
         Compact();
     }
 
-    static void LoadField(EventHook& hook, const Json& j, LoadContext& ctx) { LoadPersistentCalls(hook.calls, j, ctx); }
-    static OrderedJson SaveField(const EventHook& hook, SaveContext& ctx) { return SavePersistentCalls(hook.calls, ctx); }
+    // Authored calls only: a copy starts without the listeners code added.
+    static void ReadField(EventHook& hook, const JsonView& j, LoadContext& ctx) { ReadPersistentCalls(hook.calls, j, ctx); }
+    static void WriteField(const EventHook& hook, SaveContext& ctx, JsonWriter& out) {
+        WritePersistentCalls(hook.calls, ctx, out);
+    }
+    static void CopyField(EventHook& hook, const EventHook& original, CopyContext& ctx) {
+        CopyPersistentCalls(hook.calls, original.calls, ctx);
+    }
 
 private:
     struct Entry {

@@ -48,15 +48,16 @@ Object* Resources::Load(std::string_view path) {
         if (it->second) return it->second.get();
         templates.erase(it);
     }
-    if (auto it = documents.find(key); it != documents.end()) return Build(key, it->second, key);
+    if (auto it = documents.find(key); it != documents.end()) return Build(key, it->second.Root(), key);
     if (root.empty()) return nullptr;
     const std::string file = FileFor(path);
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return nullptr;
-    return Build(key, SceneLoader::ReadFile(file), file);
+    const JsonDocument document = SceneLoader::ReadFile(file);
+    return Build(key, document.Root(), file);
 }
 
-Object* Resources::Build(const std::string& path, const nlohmann::json& document, const std::string& label) {
+Object* Resources::Build(const std::string& path, const JsonView& document, const std::string& label) {
     if (!loading.insert(path).second) throw SceneFileError(label + ": the resource refers to itself");
     struct Done {
         std::unordered_set<std::string>& set;
@@ -92,7 +93,9 @@ DataAsset* Resources::Add(std::string path, std::unique_ptr<DataAsset> asset) {
     return raw;
 }
 
-void Resources::AddDocument(std::string path, nlohmann::json document) { documents[std::move(path)] = std::move(document); }
+void Resources::AddDocument(std::string path, const Json& document) {
+    documents[std::move(path)] = JsonDocument::Of(document);
+}
 
 std::vector<std::string> Resources::List() const {
     std::vector<std::string> out;

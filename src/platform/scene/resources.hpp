@@ -11,8 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "platform/base/json_text.hpp"
 #include "platform/reflection/object.hpp"
 
 namespace Loomwork::Platform {
@@ -63,7 +62,7 @@ public:
     // resources); returns it.
     DataAsset* Add(std::string path, std::unique_ptr<DataAsset> asset);
     // Supplies a resource document in memory, in place of a file (tests).
-    void AddDocument(std::string path, nlohmann::json document);
+    void AddDocument(std::string path, const Json& document);
 
     bool Exists(std::string_view path) const;
     // Relative, '/'-separated, without "." or ".." parts, empty parts or backslashes.
@@ -73,12 +72,12 @@ public:
 
 private:
     std::string FileFor(std::string_view path) const;
-    Object* Build(const std::string& path, const nlohmann::json& document, const std::string& label);
+    Object* Build(const std::string& path, const JsonView& document, const std::string& label);
 
     std::string root;
     std::unordered_map<std::string, std::unique_ptr<DataAsset>> assets;
     std::unordered_map<std::string, Ref<SceneObject>> templates;
-    std::unordered_map<std::string, nlohmann::json> documents;
+    std::unordered_map<std::string, JsonDocument> documents;
     std::unordered_set<std::string> loading;
 };
 

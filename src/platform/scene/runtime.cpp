@@ -4,6 +4,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/base/clock.hpp"
 #include "platform/base/culture.hpp"
 #include "platform/base/random.hpp"
@@ -138,7 +140,7 @@ void Runtime::Emit(std::string_view event, OrderedJson fields) {
     OrderedJson line = OrderedJson::object();
     line["frame"] = timeState.frameCount;
     // The float's shortest digits: 0.04, not 0.03999999910593033.
-    line["time"] = WriteFloatValue(static_cast<float>(timeState.time));
+    line["time"] = ShortestDouble(static_cast<float>(timeState.time));
     line["event"] = event;
     if (fields.is_object())
         for (auto& [k, v] : fields.items()) line[k] = v;
@@ -599,11 +601,16 @@ void Runtime::UnloadObjects(Scene& scene) {
 // --- scenes ------------------------------------------------------------------------------
 
 void Runtime::RegisterScene(std::string name, std::string filePath) {
-    registeredScenes[std::move(name)] = RegisteredScene{std::move(filePath), std::nullopt, ""};
+    registeredScenes[std::move(name)] = RegisteredScene{std::move(filePath), nullptr, ""};
 }
 
-void Runtime::RegisterScene(std::string name, Json document, std::string fileLabel) {
+void Runtime::RegisterScene(std::string name, std::shared_ptr<const JsonDocument> document, std::string fileLabel) {
     registeredScenes[std::move(name)] = RegisteredScene{"", std::move(document), std::move(fileLabel)};
+}
+
+void Runtime::RegisterScene(std::string name, const Json& document, std::string fileLabel) {
+    RegisterScene(std::move(name), std::make_shared<const JsonDocument>(JsonDocument::Of(document)),
+                  std::move(fileLabel));
 }
 
 bool Runtime::IsSceneRegistered(std::string_view name) const {
@@ -682,13 +689,11 @@ void Runtime::LoadSceneNow(const PendingSceneOp& op) {
     auto reg = registeredScenes.find(op.name);
     if (reg == registeredScenes.end()) return;
 
-    Json document;
+    std::shared_ptr<const JsonDocument> document = reg->second.document;
     std::string label = reg->second.label;
     try {
-        if (reg->second.document) {
-            document = *reg->second.document;
-        } else {
-            document = SceneLoader::ReadFile(reg->second.filePath);
+        if (!document) {
+            document = std::make_shared<const JsonDocument>(SceneLoader::ReadFile(reg->second.filePath));
             label = reg->second.filePath;
         }
     } catch (const std::exception& e) {
@@ -702,7 +707,7 @@ void Runtime::LoadSceneNow(const PendingSceneOp& op) {
     std::unique_ptr<Scene> scene = NewScene(op.name);
     scene->path = reg->second.filePath;
     try {
-        SceneLoader::Build(document, label, *scene, *this);
+        SceneLoader::Build(document->Root(), label, *scene, *this);
     } catch (const std::exception& e) {
         Log::Error(e.what());
         return;

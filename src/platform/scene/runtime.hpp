@@ -49,6 +49,7 @@
 #include "platform/base/type_key.hpp"
 #include "platform/diagnostics/log.hpp"
 #include "platform/diagnostics/trace.hpp"
+#include "platform/base/json_text.hpp"
 #include "platform/reflection/enum_table.hpp"
 #include "platform/scene/contacts.hpp"
 #include "platform/scene/event_hook.hpp"
@@ -186,7 +187,9 @@ public:
     // --- scenes -------------------------------------------------------------
     // Scenes are loaded by name from those registered here, never from a path.
     void RegisterScene(std::string name, std::string filePath);
-    void RegisterScene(std::string name, Json document, std::string fileLabel);
+    // A document already read (messages name it `fileLabel`), or built as a tree in code.
+    void RegisterScene(std::string name, std::shared_ptr<const JsonDocument> document, std::string fileLabel);
+    void RegisterScene(std::string name, const Json& document, std::string fileLabel);
     bool IsSceneRegistered(std::string_view name) const;
     std::vector<std::string> RegisteredScenes() const;
 
@@ -273,7 +276,7 @@ private:
     };
     struct RegisteredScene {
         std::string filePath;
-        std::optional<Json> document;
+        std::shared_ptr<const JsonDocument> document;
         std::string label;
     };
 

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <unordered_map>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/scene/resources.hpp"
 #include "platform/scene/runtime.hpp"
 
@@ -14,8 +16,8 @@ namespace Loomwork::Platform {
 
 namespace {
 
-const std::set<std::string> OBJECT_MEMBERS = {"id",       "name",     "tag",   "layer",      "active",   "transform",
-                                              "position", "rotation", "scale", "components", "children"};
+const std::set<std::string, std::less<>> OBJECT_MEMBERS = {"id",       "name",     "tag",   "layer",      "active",  "transform",
+                                                           "position", "rotation", "scale", "components", "children"};
 
 // The object member "transform" names the kind of the object's transform.
 constexpr const char* TRANSFORM_KIND_NAMES[] = {"Transform", "RectTransform"};
@@ -28,7 +30,7 @@ public:
 
     struct PendingComponent {
         Component* component;
-        const Json* document;
+        JsonView document;
         std::string path;
     };
     struct PendingRef {
@@ -45,28 +47,27 @@ public:
     std::vector<PendingRef> refs;
     SceneObject* owner = nullptr;  // the object whose component is being loaded
 
-    void AddId(const Json& j, Object& object) {
+    void AddId(const JsonView& j, Object& object) {
         if (!j.contains("id")) return;
         auto scope = Member("id");
-        const Json& id = j["id"];
-        if (!id.is_string() || id.get_ref<const std::string&>().empty()) Expected("a non-empty string", id);
-        if (!ids.emplace(id.get<std::string>(), &object).second)
-            Fail("duplicate id \"" + id.get<std::string>() + "\"");
+        const JsonView id = j["id"];
+        if (!id.is_string() || id.str().empty()) Expected("a non-empty string", id);
+        if (!ids.emplace(std::string(id.str()), &object).second) Fail("duplicate id \"" + std::string(id.str()) + "\"");
     }
 
-    void Reference(const Json& j, const RefRequest& request) override {
+    void Reference(const JsonView& j, const RefRequest& request) override {
         if (!j.is_object()) Expected(ExpectedRef(request), j);
         if (j.contains("ref") || j.contains("template")) {
             const bool isTemplate = j.contains("template");
-            const Json& id = isTemplate ? j["template"] : j["ref"];
+            const JsonView id = isTemplate ? j["template"] : j["ref"];
             if (j.size() != 1 || !id.is_string()) Expected(ExpectedRef(request), j);
-            refs.push_back({Path(), id.get<std::string>(), isTemplate, request});
+            refs.push_back({Path(), std::string(id.str()), isTemplate, request});
             return;
         }
         if (j.contains("instance")) {
-            const Json& id = j["instance"];
+            const JsonView id = j["instance"];
             if (!id.is_number_integer()) Expected(ExpectedRef(request), j);
-            Object* target = rt.FindByInstanceID(id.get<int32_t>());
+            Object* target = rt.FindByInstanceID(static_cast<int32_t>(id.get<std::int64_t>()));
             request.assign(target ? request.adapt(target) : nullptr);
             return;
         }
@@ -75,7 +76,7 @@ public:
             Component& c = CreateComponent(j, *owner);
             if (!request.adapt(&c)) {
                 auto scope = Member("type");
-                Fail("expected a component of type " + request.typeName + ", got " + j["type"].get<std::string>());
+                Fail("expected a component of type " + request.typeName + ", got " + std::string(j["type"].str()));
             }
             LoadComponent(c, j);
             request.assign(request.adapt(&c));
@@ -84,10 +85,10 @@ public:
         Expected(ExpectedRef(request), j);
     }
 
-    Object* Asset(const Json& j) override {
+    Object* Asset(const JsonView& j) override {
         if (!j.is_object() || j.size() != 1 || !j["asset"].is_string())
             Expected("an asset reference {\"asset\": \"path\"}", j);
-        const std::string path = j["asset"].get<std::string>();
+        const std::string path(j["asset"].str());
         Object* asset = rt.resources().Load(path);
         if (!asset) {
             auto scope = Member("asset");
@@ -101,11 +102,11 @@ public:
                (r.componentType ? ", an inline component" : "") + " or null)";
     }
 
-    Component& CreateComponent(const Json& j, SceneObject& object) {
+    Component& CreateComponent(const JsonView& j, SceneObject& object) {
         if (!j.is_object()) Expected("a component object with a \"type\"", j);
         auto typeScope = Member("type");
-        if (!j.contains("type") || !j["type"].is_string()) Expected("a component type name", j.value("type", Json()));
-        const std::string typeName = j["type"].get<std::string>();
+        if (!j["type"].is_string()) Expected("a component type name", j["type"]);
+        const std::string typeName(j["type"].str());
         if (typeName == "Transform") Fail("every object has a Transform; set position, rotation and scale on the object");
         if (typeName == "RectTransform")
             Fail("a transform is not added as a component; give the object \"transform\": \"RectTransform\"");
@@ -119,14 +120,14 @@ public:
         return *c;
     }
 
-    void LoadComponent(Component& c, const Json& j) {
+    void LoadComponent(Component& c, const JsonView& j) {
         const TypeInfo* type = TypeRegistry::Get().Of(c);
         void* self = type->fromObject ? type->fromObject(&c) : nullptr;
         SceneObject* previousOwner = owner;
         owner = &c.sceneObject();
         AddId(j, c);
         for (auto it = j.begin(); it != j.end(); ++it) {
-            const std::string& key = it.key();
+            const std::string_view key = it.key();
             if (key == "type" || key == "id") continue;
             auto scope = Member(key);
             if (key == "enabled") {
@@ -139,22 +140,22 @@ public:
             void* target = nullptr;
             const FieldInfo* field = type->FindField(key, self, &target);
             if (!field) Fail("unknown field of " + type->name);
-            field->load(target, it.value(), *this);
+            field->read(target, it.value(), *this);
         }
         owner = previousOwner;
     }
 
-    TransformKind ReadTransformKind(const Json& j) {
+    TransformKind ReadTransformKind(const JsonView& j) {
         if (!j.contains("transform")) return TransformKind::Plain;
         auto scope = Member("transform");
-        const Json& kind = j["transform"];
+        const JsonView kind = j["transform"];
         if (kind.is_string())
             for (size_t i = 0; i < std::size(TRANSFORM_KIND_NAMES); ++i)
-                if (kind.get_ref<const std::string&>() == TRANSFORM_KIND_NAMES[i]) return static_cast<TransformKind>(i);
+                if (kind.str() == TRANSFORM_KIND_NAMES[i]) return static_cast<TransformKind>(i);
         Expected("\"Transform\" or \"RectTransform\"", kind);
     }
 
-    SceneObject& CreateObject(const Json& j, Scene& scene, SceneObject* parent) {
+    SceneObject& CreateObject(const JsonView& j, Scene& scene, SceneObject* parent) {
         if (!j.is_object()) Expected("an object", j);
         for (auto it = j.begin(); it != j.end(); ++it)
             if (!OBJECT_MEMBERS.count(it.key())) {
@@ -165,24 +166,24 @@ public:
         std::string name = "SceneObject";
         if (j.contains("name")) {
             auto scope = Member("name");
-            LoadValue(name, j["name"], *this);
+            ReadValue(name, j["name"], *this);
         }
         SceneObject& object = SceneObject::Create(std::move(name), &scene, ReadTransformKind(j));
         if (parent) object.transform().SetParent(&parent->transform(), false);
         AddId(j, object);
         if (j.contains("tag")) {
             auto scope = Member("tag");
-            LoadValue(object.tag, j["tag"], *this);
+            ReadValue(object.tag, j["tag"], *this);
         }
         if (j.contains("layer")) {
             auto scope = Member("layer");
-            const Json& layer = j["layer"];
+            const JsonView layer = j["layer"];
             int index = -1;
             if (layer.is_string()) {
-                index = Layers::NameToLayer(layer.get<std::string>());
+                index = Layers::NameToLayer(layer.str());
                 if (index < 0) Expected("a layer name or number 0..31", layer);
             } else {
-                LoadValue(index, layer, *this);
+                ReadValue(index, layer, *this);
                 if (index < 0 || index >= Layers::COUNT) Expected("a layer name or number 0..31", layer);
             }
             object.SetLayer(index);
@@ -191,44 +192,46 @@ public:
         if (j.contains("position")) {
             auto scope = Member("position");
             Vec3 position;
-            LoadValue(position, j["position"], *this);
+            ReadValue(position, j["position"], *this);
             t.SetLocalPosition(position);
         }
         if (j.contains("rotation")) {
             auto scope = Member("rotation");
             Quat rotation;
-            LoadValue(rotation, j["rotation"], *this);
+            ReadValue(rotation, j["rotation"], *this);
             t.SetLocalRotation(rotation);
         }
         if (j.contains("scale")) {
             auto scope = Member("scale");
             Vec3 scale;
-            LoadValue(scale, j["scale"], *this);
+            ReadValue(scale, j["scale"], *this);
             t.SetLocalScale(scale);
         }
         if (j.contains("active")) {
             auto scope = Member("active");
             bool active = true;
-            LoadValue(active, j["active"], *this);
+            ReadValue(active, j["active"], *this);
             object.SetActive(active);
         }
         if (j.contains("components")) {
             auto scope = Member("components");
-            const Json& list = j["components"];
+            const JsonView list = j["components"];
             if (!list.is_array()) Expected("an array of components", list);
-            for (size_t i = 0; i < list.size(); ++i) {
+            size_t i = 0;
+            for (auto it = list.begin(); it != list.end(); ++it, ++i) {
                 auto item = Index(i);
-                Component& c = CreateComponent(list[i], object);
-                components.push_back({&c, &list[i], Path()});
+                Component& c = CreateComponent(it.value(), object);
+                components.push_back({&c, it.value(), Path()});
             }
         }
         if (j.contains("children")) {
             auto scope = Member("children");
-            const Json& list = j["children"];
+            const JsonView list = j["children"];
             if (!list.is_array()) Expected("an array of objects", list);
-            for (size_t i = 0; i < list.size(); ++i) {
+            size_t i = 0;
+            for (auto it = list.begin(); it != list.end(); ++it, ++i) {
                 auto item = Index(i);
-                CreateObject(list[i], scene, &object);
+                CreateObject(it.value(), scene, &object);
             }
         }
         return object;
@@ -239,7 +242,7 @@ public:
         for (size_t i = 0; i < components.size(); ++i) {
             PendingComponent pending = components[i];
             SetPath(pending.path);
-            LoadComponent(*pending.component, *pending.document);
+            LoadComponent(*pending.component, pending.document);
         }
         SetPath({});
     }
@@ -272,10 +275,10 @@ public:
     }
 };
 
-void CheckTopLevel(const Json& document, LoadContext& ctx) {
+void CheckTopLevel(const JsonView& document, LoadContext& ctx) {
     if (!document.is_object()) ctx.Expected("a scene object {\"name\", \"objects\", \"templates\"}", document);
     for (auto it = document.begin(); it != document.end(); ++it) {
-        const std::string& key = it.key();
+        const std::string_view key = it.key();
         auto scope = ctx.Member(key);
         if (key == "name") {
             if (!it.value().is_string()) ctx.Expected("a string", it.value());
@@ -287,118 +290,233 @@ void CheckTopLevel(const Json& document, LoadContext& ctx) {
     }
 }
 
-// Writes references for a dump: inside the dumped hierarchy by local id,
-// assets by path, other live objects by instance id.
+// Writes references for a dump: inside the dumped hierarchy by local id (a
+// transform by its object's, as scene files name it), assets by path, other
+// live objects by instance id.
 class DumpContext : public SaveContext {
 public:
     std::unordered_map<const Object*, std::string> local;
 
     void Number(const SceneObject& root) {
+        int next = 1;
         const auto add = [&](const Object* o) {
-            std::string id = std::to_string(local.size() + 1);
+            std::string id = std::to_string(next++);
             id.insert(id.begin(), '#');
-            local.emplace(o, std::move(id));
+            return local.emplace(o, std::move(id)).first->second;
         };
         root.ForEachInHierarchy(
             [&](SceneObject& o) {
-                add(&o);
+                local.emplace(&o.transform(), add(&o));
                 for (const auto& c : o.Components())
                     if (!dynamic_cast<Transform*>(c.get())) add(c.get());
             },
             true);
     }
 
-    OrderedJson Reference(const Object* target) override {
-        if (!target) return nullptr;
-        auto it = local.find(target);
-        if (it != local.end()) return OrderedJson{{"ref", it->second}};
-        if (const auto* asset = dynamic_cast<const DataAsset*>(target); asset && !asset->resourcePath().empty())
-            return OrderedJson{{"asset", asset->resourcePath()}};
-        return OrderedJson{{"instance", target->GetInstanceID()}};
+    void Reference(const Object* target, JsonWriter& out) override {
+        if (!target) {
+            out.Null();
+            return;
+        }
+        out.BeginObject();
+        if (auto it = local.find(target); it != local.end()) {
+            out.Key("ref");
+            out.String(it->second);
+        } else if (const auto* asset = dynamic_cast<const DataAsset*>(target); asset && !asset->resourcePath().empty()) {
+            out.Key("asset");
+            out.String(asset->resourcePath());
+        } else {
+            out.Key("instance");
+            out.Int(target->GetInstanceID());
+        }
+        out.EndObject();
     }
 };
 
-OrderedJson DumpObject(const SceneObject& o, DumpContext& ctx) {
-    OrderedJson j = OrderedJson::object();
-    j["id"] = ctx.local[&o];
-    j["name"] = o.name;
-    j["tag"] = o.tag;
-    j["layer"] = o.layer();
-    j["active"] = o.activeSelf();
-    if (o.transform().kind() != TransformKind::Plain)
-        j["transform"] = TRANSFORM_KIND_NAMES[static_cast<size_t>(o.transform().kind())];
-    SaveContext& base = ctx;
-    j["position"] = SaveValue(o.transform().localPosition(), base);
-    j["rotation"] = SaveValue(o.transform().localRotation(), base);
-    j["scale"] = SaveValue(o.transform().localScale(), base);
-    OrderedJson components = OrderedJson::array();
+void DumpObject(const SceneObject& o, DumpContext& ctx, JsonWriter& out) {
+    out.BeginObject();
+    out.Key("id");
+    out.String(ctx.local[&o]);
+    out.Key("name");
+    out.String(o.name);
+    out.Key("tag");
+    out.String(o.tag);
+    out.Key("layer");
+    out.Int(o.layer());
+    out.Key("active");
+    out.Bool(o.activeSelf());
+    if (o.transform().kind() != TransformKind::Plain) {
+        out.Key("transform");
+        out.String(TRANSFORM_KIND_NAMES[static_cast<size_t>(o.transform().kind())]);
+    }
+    out.Key("position");
+    WriteValue(o.transform().localPosition(), ctx, out);
+    out.Key("rotation");
+    WriteValue(o.transform().localRotation(), ctx, out);
+    out.Key("scale");
+    WriteValue(o.transform().localScale(), ctx, out);
+    out.Key("components");
+    out.BeginArray();
     for (const auto& c : o.Components()) {
         if (dynamic_cast<Transform*>(c.get()) || c->IsDestroyRequested()) continue;
         const TypeInfo* type = TypeRegistry::Get().Of(*c);
         if (!type) continue;
-        OrderedJson cj = OrderedJson::object();
-        cj["type"] = type->name;
-        cj["id"] = ctx.local[c.get()];
-        if (auto* b = dynamic_cast<const Behaviour*>(c.get())) cj["enabled"] = b->enabled();
-        const OrderedJson fields = SceneLoader::DumpFields(*c, ctx);
-        for (auto& [k, v] : fields.items()) cj[k] = v;
-        components.push_back(std::move(cj));
+        out.BeginObject();
+        out.Key("type");
+        out.String(type->name);
+        out.Key("id");
+        out.String(ctx.local[c.get()]);
+        if (auto* b = dynamic_cast<const Behaviour*>(c.get())) {
+            out.Key("enabled");
+            out.Bool(b->enabled());
+        }
+        SceneLoader::WriteFields(*c, ctx, out);
+        out.EndObject();
     }
-    j["components"] = std::move(components);
-    OrderedJson children = OrderedJson::array();
+    out.EndArray();
+    out.Key("children");
+    out.BeginArray();
     for (const auto& child : o.ChildObjects())
-        if (!child->IsDestroyRequested()) children.push_back(DumpObject(*child, ctx));
-    j["children"] = std::move(children);
-    return j;
+        if (!child->IsDestroyRequested()) DumpObject(*child, ctx, out);
+    out.EndArray();
+    out.EndObject();
 }
 
-}  // namespace
+// A copy of an object and its children. Every object and component is made
+// first and recorded in the context, then the components' fields are copied,
+// so that references inside the copy find their targets.
+class CopyBuilder {
+public:
+    CopyBuilder(std::string label, Scene& scene) : label(std::move(label)), scene(scene) {}
 
-Json SceneLoader::ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw SceneFileError(path + ": cannot read the file");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return Parse(text.str(), path);
-}
+    SceneObject& CopyObject(const SceneObject& original, SceneObject* parent) {
+        SceneObject& copy = SceneObject::Create(original.name, &scene, original.transform().kind());
+        if (parent) copy.transform().SetParent(&parent->transform(), false);
+        ctx.Add(&original, &copy);
+        ctx.Add(&original.transform(), &copy.transform());
+        copy.tag = original.tag;
+        copy.SetLayer(original.layer());
+        CopyPose(original.transform(), copy.transform());
+        copy.SetActive(original.activeSelf());
+        for (const auto& c : original.Components()) {
+            if (dynamic_cast<Transform*>(c.get()) || c->IsDestroyRequested()) continue;
+            const TypeInfo* type = TypeRegistry::Get().Of(*c);
+            if (!type) continue;
+            Component* made = copy.AddComponent(*type);
+            if (!made) throw SceneFileError(label + ": \"" + type->name + "\" cannot be added to an object");
+            ctx.Add(c.get(), made);
+            components.push_back({c.get(), made, type});
+        }
+        for (const auto& child : original.ChildObjects())
+            if (!child->IsDestroyRequested()) CopyObject(*child, &copy);
+        return copy;
+    }
 
-Json SceneLoader::Parse(const std::string& text, const std::string& label) {
+    void CopyComponents() {
+        for (const Pending& p : components) {
+            if (auto* b = dynamic_cast<Behaviour*>(p.copy))
+                b->SetEnabled(static_cast<const Behaviour*>(p.original)->enabled());
+            if (!p.type->fromObject) continue;
+            void* original = p.type->fromObject(const_cast<Component*>(p.original));
+            CopyFields(*p.type, p.type->fromObject(p.copy), original, ctx);
+        }
+    }
+
+private:
+    struct Pending {
+        const Component* original;
+        Component* copy;
+        const TypeInfo* type;
+    };
+
+    static void CopyPose(const Transform& from, Transform& to) {
+        to.SetLocalPosition(from.localPosition());
+        to.SetLocalRotation(from.localRotation());
+        to.SetLocalScale(from.localScale());
+    }
+
+    std::string label;
+    Scene& scene;
+    CopyContext ctx;
+    std::vector<Pending> components;
+};
+
+// Throws the error of a text that does not parse: the JSON library's
+// message, which says where.
+[[noreturn]] void InvalidJson(std::string_view text, const std::string& label, bool tooDeep) {
+    if (tooDeep)
+        throw SceneFileError(label + ": invalid JSON: nested deeper than " + std::to_string(JsonTape::MAX_DEPTH) +
+                             " levels");
     try {
-        return Json::parse(text);
+        [[maybe_unused]] const Json accepted = Json::parse(text);
     } catch (const Json::parse_error& e) {
         std::string what = e.what();
         const std::string marker = "parse error at ";
         if (auto pos = what.find(marker); pos != std::string::npos) what = what.substr(pos + marker.size());
         throw SceneFileError(label + ": invalid JSON at " + what);
     }
+    throw SceneFileError(label + ": invalid JSON");
 }
 
-std::string SceneLoader::SceneName(const Json& document, const std::string& path) {
-    if (document.is_object() && document.contains("name") && document["name"].is_string())
-        return document["name"].get<std::string>();
+// A tree built in code, read through its text.
+JsonDocument DocumentOf(const Json& tree, const std::string& label) {
+    JsonDocument document = JsonDocument::Of(tree);
+    if (document.TooDeep()) InvalidJson({}, label, true);
+    return document;
+}
+
+}  // namespace
+
+JsonDocument SceneLoader::ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw SceneFileError(path + ": cannot read the file");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return Parse(std::move(text).str(), path);
+}
+
+JsonDocument SceneLoader::Parse(std::string text, const std::string& label) {
+    JsonDocument document;
+    if (!document.Parse(std::move(text))) InvalidJson(document.Text(), label, document.TooDeep());
+    return document;
+}
+
+void SceneLoader::Parse(std::string_view text, const std::string& label, JsonTape& tape) {
+    if (!tape.Parse(text)) InvalidJson(text, label, tape.TooDeep());
+}
+
+std::string SceneLoader::SceneName(const JsonView& document, const std::string& path) {
+    if (document.is_object() && document["name"].is_string()) return std::string(document["name"].str());
     return std::filesystem::path(path).stem().string();
 }
 
-std::vector<std::string> SceneLoader::ObjectIds(const Json& document) {
+std::vector<std::string> SceneLoader::ObjectIds(const JsonView& document) {
     std::vector<std::string> out;
-    const auto idOf = [&](const Json& j) {
-        if (j.is_object() && j.contains("id") && j["id"].is_string()) out.push_back(j["id"].get<std::string>());
+    const auto idOf = [&](const JsonView& j) {
+        if (j.is_object() && j["id"].is_string()) out.push_back(std::string(j["id"].str()));
     };
-    std::function<void(const Json&)> visit = [&](const Json& objects) {
+    std::function<void(const JsonView&)> visit = [&](const JsonView& objects) {
         if (!objects.is_array()) return;
-        for (const Json& o : objects) {
+        for (auto it = objects.begin(); it != objects.end(); ++it) {
+            const JsonView o = it.value();
             idOf(o);
             if (!o.is_object()) continue;
-            if (o.contains("components") && o["components"].is_array())
-                for (const Json& c : o["components"]) idOf(c);
-            if (o.contains("children")) visit(o["children"]);
+            const JsonView components = o["components"];
+            if (components.is_array())
+                for (auto c = components.begin(); c != components.end(); ++c) idOf(c.value());
+            visit(o["children"]);
         }
     };
-    if (document.is_object() && document.contains("objects")) visit(document["objects"]);
+    if (document.is_object()) visit(document["objects"]);
     return out;
 }
 
 void SceneLoader::Build(const Json& document, const std::string& label, Scene& scene, Runtime& rt) {
+    const JsonDocument text = DocumentOf(document, label);
+    Build(text.Root(), label, scene, rt);
+}
+
+void SceneLoader::Build(const JsonView& document, const std::string& label, Scene& scene, Runtime& rt) {
     Runtime::BuildScope building(rt);
     BuildContext ctx(label, rt);
     CheckTopLevel(document, ctx);
@@ -407,20 +525,21 @@ void SceneLoader::Build(const Json& document, const std::string& label, Scene& s
     try {
         if (document.contains("templates")) {
             auto scope = ctx.Member("templates");
-            const Json& list = document["templates"];
-            for (size_t i = 0; i < list.size(); ++i) {
+            const JsonView list = document["templates"];
+            size_t i = 0;
+            for (auto it = list.begin(); it != list.end(); ++it, ++i) {
                 auto item = ctx.Index(i);
-                SceneObject& t = ctx.CreateObject(list[i], staging, nullptr);
-                if (list[i].contains("id") && list[i]["id"].is_string())
-                    ctx.templateRoots[list[i]["id"].get<std::string>()] = &t;
+                SceneObject& t = ctx.CreateObject(it.value(), staging, nullptr);
+                if (it.value()["id"].is_string()) ctx.templateRoots[std::string(it.value()["id"].str())] = &t;
             }
         }
         if (document.contains("objects")) {
             auto scope = ctx.Member("objects");
-            const Json& list = document["objects"];
-            for (size_t i = 0; i < list.size(); ++i) {
+            const JsonView list = document["objects"];
+            size_t i = 0;
+            for (auto it = list.begin(); it != list.end(); ++it, ++i) {
                 auto item = ctx.Index(i);
-                ctx.CreateObject(list[i], scene, nullptr);
+                ctx.CreateObject(it.value(), scene, nullptr);
             }
         }
         ctx.LoadComponents();
@@ -442,7 +561,7 @@ void SceneLoader::Build(const Json& document, const std::string& label, Scene& s
     }
 }
 
-SceneObject& SceneLoader::BuildTemplate(const Json& object, const std::string& label, Runtime& rt) {
+SceneObject& SceneLoader::BuildTemplate(const JsonView& object, const std::string& label, Runtime& rt) {
     Runtime::BuildScope building(rt);
     BuildContext ctx(label, rt);
     Scene staging;
@@ -468,12 +587,12 @@ SceneObject& SceneLoader::BuildTemplate(const Json& object, const std::string& l
     return *root;
 }
 
-std::unique_ptr<DataAsset> SceneLoader::BuildAsset(const Json& document, const std::string& label, Runtime& rt) {
+std::unique_ptr<DataAsset> SceneLoader::BuildAsset(const JsonView& document, const std::string& label, Runtime& rt) {
     Runtime::BuildScope building(rt);
     BuildContext ctx(label, rt);
-    if (!document.is_object() || !document.contains("type") || !document["type"].is_string())
+    if (!document.is_object() || !document["type"].is_string())
         ctx.Expected("an asset {\"type\": ..., fields...} or a template {\"template\": {...}}", document);
-    const std::string typeName = document["type"].get<std::string>();
+    const std::string typeName(document["type"].str());
     const TypeInfo* type = TypeRegistry::Get().Find(typeName);
     if (!type || type->kind != TypeKind::Asset || !type->create) {
         auto scope = ctx.Member("type");
@@ -493,65 +612,74 @@ std::unique_ptr<DataAsset> SceneLoader::BuildAsset(const Json& document, const s
         if (it.key() == "type") continue;
         auto scope = ctx.Member(it.key());
         if (it.key() == "name") {
-            LoadValue(owned->name, it.value(), ctx);
+            ReadValue(owned->name, it.value(), ctx);
             continue;
         }
         void* target = nullptr;
         const FieldInfo* field = type->FindField(it.key(), self, &target);
         if (!field) ctx.Fail("unknown field of " + type->name);
-        field->load(target, it.value(), ctx);
+        field->read(target, it.value(), ctx);
     }
     ctx.ResolveRefs();
     return owned;
 }
 
-OrderedJson SceneLoader::DumpFields(const Object& object, SaveContext& ctx) {
-    OrderedJson out = OrderedJson::object();
+void SceneLoader::WriteFields(const Object& object, SaveContext& ctx, JsonWriter& out) {
     const TypeInfo* type = TypeRegistry::Get().Of(object);
-    if (!type || !type->fromObject) return out;
-    const void* self = type->fromObject(const_cast<Object*>(&object));
-    type->ForEachField(self, [&](const FieldInfo& f, const void* p) { out[f.name] = f.save(p, ctx); });
-    return out;
+    if (!type || !type->fromObject) return;
+    Platform::WriteFields(*type, type->fromObject(const_cast<Object*>(&object)), ctx, out);
 }
 
-OrderedJson SceneLoader::Dump(const SceneObject& object) {
+std::string SceneLoader::DumpText(const SceneObject& object) {
     DumpContext ctx;
     ctx.Number(object);
-    return DumpObject(object, ctx);
+    JsonWriter out;
+    DumpObject(object, ctx, out);
+    return out.Take();
 }
 
+OrderedJson SceneLoader::Dump(const SceneObject& object) { return OrderedJson::parse(DumpText(object)); }
+
 SceneObject& SceneLoader::Clone(const SceneObject& original, Scene& target, Runtime& rt) {
-    DumpContext dump;
-    dump.Number(original);
-    const OrderedJson text = DumpObject(original, dump);
-    const Json document = Json::parse(text.dump());
     Runtime::BuildScope building(rt);
-    BuildContext ctx("(copy of " + original.name + ")", rt);
+    CopyBuilder copy("(copy of " + original.name + ")", target);
     const size_t rootsBefore = target.roots.size();
     try {
-        SceneObject& copy = ctx.CreateObject(document, target, nullptr);
-        ctx.LoadComponents();
-        ctx.ResolveRefs();
-        return copy;
+        SceneObject& root = copy.CopyObject(original, nullptr);
+        copy.CopyComponents();
+        return root;
     } catch (...) {
         while (target.roots.size() > rootsBefore) target.roots.pop_back();
         throw;
     }
 }
 
-std::unique_ptr<DataAsset> SceneLoader::CloneAsset(const DataAsset& asset, Runtime& rt) {
-    DumpContext dump;
-    OrderedJson text = OrderedJson::object();
+std::unique_ptr<DataAsset> SceneLoader::CopyAsset(const DataAsset& asset, CopyContext& ctx) {
     const TypeInfo* type = TypeRegistry::Get().Of(asset);
-    if (!type) return nullptr;
-    text["type"] = type->name;
-    text["name"] = asset.name;
-    const OrderedJson fields = DumpFields(asset, dump);
-    for (auto& [k, v] : fields.items()) text[k] = v;
-    return BuildAsset(Json::parse(text.dump()), "(copy of " + asset.name + ")", rt);
+    if (!type || !type->create || !type->fromObject) return nullptr;
+    std::unique_ptr<Object> made = type->create();
+    auto* copy = dynamic_cast<DataAsset*>(made.get());
+    if (!copy) return nullptr;
+    made.release();
+    std::unique_ptr<DataAsset> owned(copy);
+    owned->name = asset.name;
+    CopyFields(*type, type->fromObject(owned.get()), type->fromObject(const_cast<DataAsset*>(&asset)), ctx);
+    return owned;
+}
+
+std::unique_ptr<DataAsset> SceneLoader::CloneAsset(const DataAsset& asset, Runtime& rt) {
+    Runtime::BuildScope building(rt);
+    CopyContext ctx;
+    return CopyAsset(asset, ctx);
 }
 
 void SceneLoader::Validate(const Json& document, const std::string& label, const std::string& resourcesRoot,
+                           std::span<const Module* const> modules) {
+    const JsonDocument text = DocumentOf(document, label);
+    Validate(text.Root(), label, resourcesRoot, modules);
+}
+
+void SceneLoader::Validate(const JsonView& document, const std::string& label, const std::string& resourcesRoot,
                            std::span<const Module* const> modules) {
     RuntimeOptions options;
     options.modules.assign(modules.begin(), modules.end());

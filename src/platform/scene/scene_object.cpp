@@ -127,7 +127,12 @@ Component* SceneObject::GetComponent(std::string_view typeName) const {
 
 Component* SceneObject::AddComponent(std::string_view typeName) {
     const TypeInfo* type = TypeRegistry::Get().Find(typeName);
-    if (!type || type->kind != TypeKind::Component || !type->create) return nullptr;
+    return type ? AddComponent(*type) : nullptr;
+}
+
+Component* SceneObject::AddComponent(const TypeInfo& typeInfo) {
+    const TypeInfo* type = &typeInfo;
+    if (type->kind != TypeKind::Component || !type->create) return nullptr;
     std::unique_ptr<Object> made = type->create();
     auto* c = dynamic_cast<Component*>(made.get());
     if (!c) return nullptr;

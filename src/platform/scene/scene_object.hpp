@@ -291,6 +291,8 @@ public:
     Component* GetComponent(std::string_view typeName) const;
     // Null when the name is not a registered component type.
     Component* AddComponent(std::string_view typeName);
+    // Of a registered component type; null when it cannot be made.
+    Component* AddComponent(const TypeInfo& type);
     const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
 
     // The children in order (their objects).

@@ -2,6 +2,8 @@
 // and load igniters, the profile UI, the button and the timeline clips.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "characters/player_character_statics.hpp"
 #include "core/actions.hpp"
 #include "core/button_actions.hpp"

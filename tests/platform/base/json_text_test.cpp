@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/base/json_text.hpp"
 
 namespace Loomwork::Platform {
@@ -149,6 +151,24 @@ TEST(JsonWriterTest, TreesAreWrittenAsTheirCompactDump) {
     for (int i = 0; i < 5000; ++i) {
         const OrderedJson value = RandomValue(random, 0);
         ASSERT_EQ(Written(value), Dump(value)) << i;
+    }
+}
+
+// A parsed text written again, compact and indented (`loomwork saves show`),
+// is what the tree it came from dumps.
+TEST(JsonWriterTest, ParsedValuesAreWrittenAsTheirTreeDumps) {
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 3000; ++i) {
+        const OrderedJson value = RandomValue(random, 0);
+        const std::string text = Dump(value);
+        JsonTape tape;
+        ASSERT_TRUE(tape.Parse(text)) << text;
+        JsonWriter compact;
+        compact.Value(tape.Root());
+        ASSERT_EQ(compact.Take(), text) << i;
+        JsonWriter indented(2);
+        indented.Value(tape.Root());
+        ASSERT_EQ(indented.Take(), value.dump(2, ' ', false, OrderedJson::error_handler_t::replace)) << text;
     }
 }
 

@@ -1,6 +1,8 @@
 // Input files: the messages for bad files, and events applied through a run.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/input/device.hpp"
 #include "platform/input/input.hpp"
 #include "platform/input/module.hpp"

@@ -1,6 +1,8 @@
 // Frame-loop order, deferred destroy, references and scene notifications.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/scene/register.hpp"
 #include "platform/scene/runtime.hpp"
 #include "platform/scene/scene_file.hpp"

@@ -1,6 +1,8 @@
 // Scene-file validation messages and scene-file ids.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/input/input.hpp"
 #include "platform/scene/register.hpp"
 #include "platform/scene/runtime.hpp"

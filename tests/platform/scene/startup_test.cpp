@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/scene/register.hpp"
 #include "platform/scene/runtime.hpp"
 #include "support/runtime_fixture.hpp"

@@ -2,6 +2,8 @@
 // change counts that services mirroring poses rely on, and the rect kind.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <bit>
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,8 @@
 // The minimal UI: click rules, event routing, selection and the input module.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/input/input.hpp"
 #include "platform/input/module.hpp"
 #include "platform/scene/register.hpp"
