@@ -47,7 +47,7 @@ SceneObject& Wheel(const char* name, float z, SceneObject& car) {
     SceneObject& wheel = SceneObject::Create(name);
     wheel.SetActive(false);
     wheel.transform().SetParent(&car.transform(), false);
-    wheel.transform().localPosition = {0, 0, z};
+    wheel.transform().SetLocalPosition({0, 0, z});
     auto& spin = wheel.AddComponent<Variables::MBVariable>();
     spin.variable = Variables::Variable("spin", Variables::DataType::Number, 0.0f, true);
     return wheel;
