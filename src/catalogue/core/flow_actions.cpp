@@ -56,8 +56,10 @@ Routine ActionActions::OnExecute(ActionContext context) {
     if (found && found->actionsList) {
         const Ref<Core::Actions> inner(found);
         actionsComplete = false;
-        found->actionsList->Execute(context.target, RunCallback::Of<&ActionActions::OnInnerFinish>(*this), Parameters());
-        while (waitToFinish && inner && !actionsComplete) {
+        // A start refused for nesting too deep has nothing to wait for.
+        const bool started = found->actionsList->Execute(
+            context.target, RunCallback::Of<&ActionActions::OnInnerFinish>(*this), Parameters());
+        while (started && waitToFinish && inner && !actionsComplete) {
             if (forceStop) {
                 if (inner->actionsList) inner->actionsList->Stop();
                 break;
