@@ -228,6 +228,12 @@ float NodeBinary::Evaluate() const {
     return op(left, rhs->Evaluate());
 }
 
+float NodeChain::Evaluate() const {
+    float value = operands[0]->Evaluate();
+    for (std::size_t i = 1; i < count; ++i) value = ops[i - 1](value, operands[i]->Evaluate());
+    return value;
+}
+
 // Parser
 
 Parser::Parser(std::string_view text) : tokenizer(text) {}
@@ -255,26 +261,45 @@ Parser::Subtree Parser::ParseMultiplyDivide() {
 
 template <Parser::Subtree (Parser::*Operand)(), Token FIRST, Token SECOND>
 Parser::Subtree Parser::ParseChain() {
-    Subtree lhs = (this->*Operand)();
-    for (Token token = tokenizer.currentToken; token == FIRST || token == SECOND; token = tokenizer.currentToken) {
+    const auto joins = [this] { return tokenizer.currentToken == FIRST || tokenizer.currentToken == SECOND; };
+    const Subtree first = (this->*Operand)();
+    if (!joins()) return first;
+    // Operands and operators are gathered in the arena, then copied into
+    // arrays of their final size there: a chain costs no heap allocation.
+    std::pmr::vector<const Node*> operands({first.node}, &arena);
+    std::pmr::vector<NodeBinary::Op> ops(&arena);
+    int depth = first.depth;
+    while (joins()) {
+        ops.push_back(BinaryOp(tokenizer.currentToken));
         tokenizer.NextToken();
-        const Subtree rhs = (this->*Operand)();
-        lhs = Make<NodeBinary>(std::max(lhs.depth, rhs.depth) + 1, lhs.node, rhs.node, BinaryOp(token));
+        const Subtree next = (this->*Operand)();
+        operands.push_back(next.node);
+        depth = std::max(depth, next.depth);
     }
-    return lhs;
+    if (operands.size() == 2) return Make<NodeBinary>(depth + 1, operands[0], operands[1], ops[0]);
+    const Node* const* keptOperands = Copy(operands);
+    const NodeBinary::Op* keptOps = Copy(ops);
+    return Make<NodeChain>(depth + 1, keptOperands, keptOps, operands.size());
+}
+
+template <class T>
+T* Parser::Copy(const std::pmr::vector<T>& items) {
+    T* kept = static_cast<T*>(arena.allocate(items.size() * sizeof(T), alignof(T)));
+    std::copy(items.begin(), items.end(), kept);
+    return kept;
 }
 
 Parser::Subtree Parser::ParseUnary() {
     // A run of signs is read in a loop rather than by recursion, so a long
-    // run cannot exhaust the stack; plus signs are skipped.
-    std::size_t negations = 0;
+    // run cannot exhaust the stack. Plus signs are skipped, and negation is
+    // exact, so two minus signs cancel: the run is one negation or none.
+    bool negate = false;
     while (tokenizer.currentToken == Token::Add || tokenizer.currentToken == Token::Subtract) {
-        if (tokenizer.currentToken == Token::Subtract) ++negations;
+        if (tokenizer.currentToken == Token::Subtract) negate = !negate;
         tokenizer.NextToken();
     }
-    Subtree operand = ParseLeaf();
-    for (; negations > 0; --negations) operand = Make<NodeUnary>(operand.depth + 1, operand.node, Negate);
-    return operand;
+    const Subtree operand = ParseLeaf();
+    return negate ? Make<NodeUnary>(operand.depth + 1, operand.node, Negate) : operand;
 }
 
 Parser::Subtree Parser::ParseLeaf() {
