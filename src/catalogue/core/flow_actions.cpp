@@ -120,7 +120,12 @@ bool ActionConditions::OnInstantExecute(const ActionContext& context) {
 }
 
 Routine ActionConditions::OnExecute(ActionContext context) {
-    if (Core::Conditions* found = Resolve(context.target)) co_yield found->InteractCoroutine(context.target);
+    if (Core::Conditions* found = Resolve(context.target)) {
+        // Advanced here, relaying its waits, rather than yielded as a nested
+        // routine: an error of a check then fails this step.
+        Routine branch = found->InteractCoroutine(context.target);
+        while (branch.MoveNext()) co_yield branch.Current();
+    }
     co_yield 0;
 }
 

@@ -389,6 +389,33 @@ TEST_F(FlowTest, ListStartsNestedTooDeepInOneCallAreRefusedAndTheRunsGoOn) {
     }
 }
 
+// A check that errors ends the branching step as a step error: one error
+// line saying which check and which step, no branch, and the list stops.
+TEST_F(FlowTest, AnErrorInsideACheckIsAnErrorOfTheBranchingStep) {
+    for (const bool wait : {false, true}) {
+        SCOPED_TRACE(wait ? "waiting for the branch" : "not waiting");
+        Start({});
+        LoadLevel(Json::parse(R"({"objects": [
+          {"name": "Branch", "components": [
+            {"type": "Conditions", "id": "branch", "clauses": [{"ref": "clause"}], "defaultActions": {"ref": "fallback"}},
+            {"type": "Clause", "id": "clause", "conditionsList": {"ref": "checks"}, "actions": {"ref": "yes"}},
+            {"type": "IConditionsList", "id": "checks", "conditions": [{"type": "RecordCheck", "label": "check", "fail": true}]},
+            {"type": "Actions", "id": "yes", "actionsList": {"type": "IActionsList", "actions": [{"type": "RecordStep", "label": "yes"}]}},
+            {"type": "Actions", "id": "fallback", "actionsList": {"type": "IActionsList", "actions": [{"type": "RecordStep", "label": "no"}]}}]},
+          {"name": "Caller", "components": [{"type": "Actions", "actionsList": {"type": "IActionsList", "actions": [
+            {"type": "ActionConditions", "conditions": {"ref": "branch"}, "waitToFinish": )" +
+                              std::string(wait ? "true" : "false") + R"(},
+            {"type": "RecordStep", "label": "after"}]}}]}]})"));
+        On<Actions>("Caller").Execute();
+        Frames(2);
+        EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"check"}));
+        EXPECT_EQ(capture->Lines(),
+                  (std::vector<std::string>{"error: list variable is empty (in check 0, RecordCheck, of the conditions on "
+                                            "'Branch') (in step 0, ActionConditions, of the list on 'Caller')"}));
+        EXPECT_FALSE(On<Actions>("Caller").actionsList->isExecuting);
+    }
+}
+
 TEST_F(FlowTest, ActionTriggerExecutesATriggerForTheListsTargetThroughItsGates) {
     LoadLevel(Json::parse(R"({"objects": [
       {"name": "T", "components": [
