@@ -503,7 +503,9 @@ void SaveLoadManager::StartLoad(int profile, std::function<void()> callback) {
     IsLoading = true;
     LoadedProfile = profile;
     data.Clear();
-    DropDestroyedEntries();
+    // Destroyed components stay registered: a load that does not rebuild
+    // their scene must not bring them back at the next save.
+    std::erase_if(storage, [](const Storage& e) { return !e.target.Present(); });
     std::stable_sort(storage.begin(), storage.end(),
                      [](const Storage& a, const Storage& b) { return a.priority > b.priority; });
     indexDirty = true;
@@ -533,10 +535,11 @@ Platform::Routine SaveLoadManager::LoadRoutine(int profile, std::function<void()
     for (size_t i = storage.size(); i-- > 0;) {
         if (i >= storage.size()) continue;
         const SaveTarget target = storage[i].target;
-        if (!target.Present() || target.IsDestroyed()) {
+        if (!target.Present()) {
             EraseEntry(i);
             continue;
         }
+        if (target.IsDestroyed()) continue;  // answers from its last state
         try {
             target.ResetData();
         } catch (const std::exception& e) {

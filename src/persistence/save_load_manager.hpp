@@ -213,7 +213,8 @@ public:
 
     // The registered components, in registration order; see Initialize. An
     // entry outlives its component's destruction (answering from the state it
-    // reported then) until a load or the deletion of the active profile.
+    // reported then, also through loads) until a component of the same name
+    // takes it over or the active profile is deleted.
     std::vector<Storage> storage;
     // Records held in memory: memorised at destruction or collected by the last save.
     RecordMap data;

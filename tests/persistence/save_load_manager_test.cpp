@@ -185,9 +185,22 @@ TEST_F(SaveLoadManagerTest, ADestroyedComponentAnswersFromItsRecordAtDestruction
 
     Manager().Save(1);
     EXPECT_EQ(store.GetString("gamedata:01:coins"), R"({"value":4})");
-    // Loading drops the destroyed entry rather than resetting a freed object.
+    // A load keeps the entry without resetting the freed object, so a save
+    // after a load that rebuilt no scene still records it.
+    DatabaseGeneral::Load()->saveScenes = false;
+    store.DeleteKey("gamedata:01:coins");
     Manager().Load(1);
-    EXPECT_EQ(Manager().storage.size(), AT_START_UP);
+    FinishLoad();
+    EXPECT_EQ(Manager().storage.size(), AT_START_UP + 1);
+    EXPECT_TRUE(Errors().empty());
+    Manager().Save(1);
+    EXPECT_EQ(store.GetString("gamedata:01:coins"), R"({"value":4})");
+    // A component of the same name takes the entry over (and gets the
+    // loaded profile's record).
+    SavedCounter& again = AddCounter("coins", 7);
+    EXPECT_EQ(Manager().storage.size(), AT_START_UP + 1);
+    EXPECT_FALSE(Manager().storage.back().target.IsDestroyed());
+    EXPECT_EQ(again.value, 4);
 }
 
 TEST_F(SaveLoadManagerTest, AbsentRecordsAreNotWritten) {
