@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "persistence/remember.hpp"
+#include "platform/base/random.hpp"
 #include "support/save_fixture.hpp"
 
 namespace Loomwork::Testing {
@@ -157,6 +158,25 @@ TEST_F(RememberTest, GlobalIdsAreKeptOrMadeOnceInTheHyphenatedForm) {
 
     Enter("Room");
     EXPECT_EQ(Find("door")->GetComponent<RememberActive>()->GetID(), "door-1");
+}
+
+// Generated ids come from a source apart from the game's seeded random: two
+// runs with the same seed give different ids, so a record saved under one is
+// never applied to another object, and making ids draws nothing from the
+// game's sequence.
+TEST_F(RememberTest, GeneratedIdsDifferOnEveryRunAndLeaveTheSeededSourceAlone) {
+    std::vector<std::string> ids;
+    std::vector<std::uint32_t> draws;
+    for (int run = 0; run < 2; ++run) {
+        Restart();
+        SceneObject& object = SceneObject::Create("thing");
+        ids.push_back(object.AddComponent<RememberActive>().GetID());
+        draws.push_back(rt->random().NextUInt32());
+    }
+    EXPECT_NE(ids[0], ids[1]);
+    Restart();
+    EXPECT_EQ(rt->random().NextUInt32(), draws[0]) << "the seeded sequence as if no id was made";
+    EXPECT_EQ(draws[0], draws[1]);
 }
 
 }  // namespace

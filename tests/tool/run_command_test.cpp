@@ -191,4 +191,23 @@ TEST_F(ToolTest, CheckPrintsOneOkLine) {
     EXPECT_EQ(r.err, "");
 }
 
+// Every saving component without an authored gid saves under an id made anew
+// on every run: check names each one with its JSON path, and still passes.
+TEST_F(ToolTest, CheckWarnsOfSavingComponentsWithoutAGid) {
+    Write(dir.path() / "scene.json", R"({"name": "Yard", "objects": [
+      {"name": "Lamp", "components": [{"type": "RememberActive", "gid": "lamp"}, {"type": "RememberTransform"}],
+       "children": [{"name": "Bulb", "components": [{"type": "LocalVariables", "gid": ""}]}]},
+      {"name": "Sign", "components": [{"type": "Actions"}]}],
+      "templates": [{"id": "crate", "components": [{"type": "ListVariables"}]}]})");
+    const std::string scene = (dir.path() / "scene.json").string();
+    const Result r = Loomwork({"check", scene});
+    const std::string tail = " has no \"gid\": what it saves goes under an id made anew on every run, so no later run finds it\n";
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "warning: " + scene + ": objects[0].components[1]: RememberTransform" + tail +
+                         "warning: " + scene + ": objects[0].children[0].components[0]: LocalVariables" + tail +
+                         "warning: " + scene + ": templates[0].components[0]: ListVariables" + tail +
+                         "ok: " + scene + ": 1 scene, 0 resource files\n");
+    EXPECT_EQ(r.err, "");
+}
+
 }  // namespace
