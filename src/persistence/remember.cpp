@@ -38,8 +38,13 @@ bool RememberBase::DestroyedByGameplay() const {
     return Playing() && !(scene && scene->isUnloading());
 }
 
-void RememberBase::Start() {
-    if (!Playing()) return;
+void RememberBase::Start() { Register(); }
+
+void RememberBase::Register() {
+    // A component registered while inactive got its record then; its start
+    // on activation must not apply it again.
+    if (registered || !Playing()) return;
+    registered = true;
     if (SaveLoadManager* manager = SaveLoadManager::Instance())
         manager->Initialize(this, static_cast<int>(SaveLoadManager::Priority::Normal), false);
 }
@@ -102,7 +107,15 @@ std::shared_ptr<Persistence::SaveRecord> RememberActive::GetSaveData() {
 
 void RememberActive::Awake() {
     GlobalID::Awake();
-    if (Playing()) defaultState = sceneObject().activeSelf();
+    if (Playing() && !registered) defaultState = sceneObject().activeSelf();
+}
+
+void RememberActive::RegisterInactive() {
+    if (registered || IsAwake() || !Playing()) return;
+    CreateGuid();
+    defaultState = sceneObject().activeSelf();
+    state = defaultState ? State::Active : State::Inactive;
+    Register();
 }
 
 void RememberActive::Follow() {

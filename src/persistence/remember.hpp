@@ -27,8 +27,11 @@ protected:
     // Whether the object is going because gameplay destroyed it, not because
     // its scene is unloaded or the application quits.
     bool DestroyedByGameplay() const;
+    // Registers with the manager, once.
+    void Register();
 
     bool isDestroyed = false;
+    bool registered = false;
 };
 
 class RememberTransform : public RememberBase {
@@ -68,6 +71,11 @@ public:
     void OnLoad(std::shared_ptr<Persistence::SaveRecord> generic) override;
 
     void Awake() override;
+    // Registers the component while its object is inactive, as it is when its
+    // scene loads (the manager calls this then): such an object never awakes
+    // or starts until activated, yet once activated in play and saved it must
+    // be found by the next load. Its default state is inactive.
+    void RegisterInactive();
     void OnEnable() override { Follow(); }
     void OnDisable() override { Follow(); }
     // A gameplay destroy records Destroyed before the state is handed over;

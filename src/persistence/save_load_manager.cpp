@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "core/databases.hpp"
+#include "persistence/remember.hpp"
 #include "platform/base/clock.hpp"
 #include "platform/base/culture.hpp"
 #include "platform/diagnostics/log.hpp"
@@ -347,6 +348,11 @@ void SaveLoadManager::OnCreate() {
             } else {
                 scenesData->additiveScenes.push_back(scene.name);
             }
+            // What remembers an object's active state registers even when the
+            // object is inactive, and so never starts.
+            for (Platform::SceneObject* root : scene.GetRootGameObjects())
+                for (RememberActive* remember : root->GetComponentsInChildren<RememberActive>(true))
+                    remember->RegisterInactive();
         },
         this);
     rt.sceneUnloaded.AddListener(

@@ -58,6 +58,39 @@ TEST_F(RememberTest, AnObjectDeactivatedBeforeLeavingComesBackInactive) {
     EXPECT_FALSE(Find("door")->activeSelf());
 }
 
+// An object authored inactive never starts, yet registers when its scene
+// loads: activated in play and saved, it is active again after a load, and
+// a load without its record returns it to inactive.
+TEST_F(RememberTest, AnObjectAuthoredInactiveIsRegisteredAndRestoredByALoad) {
+    Json yard = {{"name", "Yard"},
+                 {"objects",
+                  {{{"name", "lamp"},
+                    {"active", false},
+                    {"components", {{{"type", "RememberActive"}, {"gid", "lamp-1"}}}}}}}};
+    rt->RegisterScene("Yard", yard, "yard.json");
+    Enter("Yard");
+    Find("lamp")->SetActive(true);
+    rt->Tick(0.02f);
+    Manager().Save(1);
+    EXPECT_EQ(store.GetString("gamedata:01:lamp-1"), R"({"state":0})");
+
+    Restart();
+    Register();
+    rt->RegisterScene("Yard", yard, "yard.json");
+    Enter("Yard");
+    EXPECT_FALSE(Find("lamp")->activeSelf());
+    Manager().Load(1);
+    FinishLoad();
+    EXPECT_TRUE(Find("lamp")->activeSelf());
+    rt->Tick(0.02f);
+    EXPECT_TRUE(Find("lamp")->activeSelf()) << "its start on activation does not apply the record again";
+
+    Manager().Load(4);
+    FinishLoad();
+    EXPECT_FALSE(Find("lamp")->activeSelf()) << "reset to its authored state";
+    EXPECT_TRUE(Errors().empty());
+}
+
 TEST_F(RememberTest, LeavingTheSceneKeepsTheLastStateRatherThanDestroyed) {
     Enter("Room");
     Enter("Hall");
