@@ -1,5 +1,8 @@
 #include "persistence/remember.hpp"
 
+#include <cmath>
+#include <initializer_list>
+
 #include "persistence/save_load_manager.hpp"
 #include "platform/base/culture.hpp"
 #include "platform/diagnostics/log.hpp"
@@ -65,6 +68,25 @@ void RememberTransform::Memory::Fields(Platform::FieldList<Memory>& f) {
     LOOMWORK_FIELD(f, scale);
 }
 
+void RememberTransform::Memory::Stored(const Platform::JsonView& stored, Platform::LoadContext& ctx) {
+    hasPosition = stored.contains("position");
+    hasRotation = stored.contains("rotation");
+    hasScale = stored.contains("scale");
+    // A NaN or infinite placement would carry on into physics and every
+    // position derived from it.
+    const auto check = [&](const char* member, bool present, std::initializer_list<float> values) {
+        if (!present) return;
+        for (float v : values)
+            if (!std::isfinite(v)) {
+                auto scope = ctx.Member(member);
+                ctx.Expected("finite numbers", stored[member]);
+            }
+    };
+    check("position", hasPosition, {position.x, position.y, position.z});
+    check("rotation", hasRotation, {rotation.x, rotation.y, rotation.z, rotation.w});
+    check("scale", hasScale, {scale.x, scale.y, scale.z});
+}
+
 const Persistence::SaveDataType& RememberTransform::GetSaveDataType() {
     return Persistence::SaveDataTypeOf<Memory>();
 }
@@ -81,10 +103,11 @@ std::shared_ptr<Persistence::SaveRecord> RememberTransform::GetSaveData() {
 void RememberTransform::OnLoad(std::shared_ptr<Persistence::SaveRecord> generic) {
     auto memory = std::dynamic_pointer_cast<Memory>(generic);
     if (!memory || isDestroyed) return;
-    Log::Info("On Load Memory Transform: " + VectorText(memory->scale), this);
-    if (rememberPosition) transform().SetPosition(memory->position);
-    if (rememberRotation) transform().SetRotation(memory->rotation);
-    if (rememberScale) transform().localScale = memory->scale;
+    Log::Info("On Load Memory Transform: " + VectorText(memory->hasScale ? memory->scale : transform().localScale),
+              this);
+    if (rememberPosition && memory->hasPosition) transform().SetPosition(memory->position);
+    if (rememberRotation && memory->hasRotation) transform().SetRotation(memory->rotation);
+    if (rememberScale && memory->hasScale) transform().localScale = memory->scale;
 }
 
 void RememberTransform::Fields(Platform::FieldList<RememberTransform>& f) {
@@ -96,6 +119,10 @@ void RememberTransform::Fields(Platform::FieldList<RememberTransform>& f) {
 // --- RememberActive ----------------------------------------------------------------------------
 
 void RememberActive::Memory::Fields(Platform::FieldList<Memory>& f) { LOOMWORK_FIELD(f, state); }
+
+void RememberActive::Memory::Stored(const Platform::JsonView& stored, Platform::LoadContext&) {
+    hasState = stored.contains("state");
+}
 
 const Persistence::SaveDataType& RememberActive::GetSaveDataType() { return Persistence::SaveDataTypeOf<Memory>(); }
 
@@ -134,7 +161,7 @@ void RememberActive::ResetData() {
 
 void RememberActive::OnLoad(std::shared_ptr<Persistence::SaveRecord> generic) {
     auto memory = std::dynamic_pointer_cast<Memory>(generic);
-    if (!memory || isDestroyed) return;
+    if (!memory || isDestroyed || !memory->hasState) return;
     switch (memory->state) {
         case State::Active: sceneObject().SetActive(true); break;
         case State::Inactive: sceneObject().SetActive(false); break;

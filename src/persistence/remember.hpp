@@ -40,7 +40,15 @@ public:
         Platform::Vec3 position;  // world
         Platform::Quat rotation;  // world
         Platform::Vec3 scale;     // local
+        // Which members a stored record held: the others keep the object's
+        // current values.
+        bool hasPosition = true;
+        bool hasRotation = true;
+        bool hasScale = true;
+
         static void Fields(Platform::FieldList<Memory>& f);
+        // Notes the members present; refuses numbers that are not finite.
+        void Stored(const Platform::JsonView& stored, Platform::LoadContext& ctx);
     };
 
     bool rememberPosition = true;
@@ -62,7 +70,11 @@ public:
 
     struct Memory : Persistence::SaveRecord {
         State state = State::Active;  // stored as its number
+        // False when a stored record held no state: the object stays as it is.
+        bool hasState = true;
+
         static void Fields(Platform::FieldList<Memory>& f);
+        void Stored(const Platform::JsonView& stored, Platform::LoadContext& ctx);
     };
 
     const Persistence::SaveDataType& GetSaveDataType() override;

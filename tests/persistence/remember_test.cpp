@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/databases.hpp"
 #include "persistence/remember.hpp"
 #include "platform/base/random.hpp"
 #include "support/save_fixture.hpp"
@@ -144,6 +145,57 @@ TEST_F(RememberTest, TransformsAreSavedAndAppliedByTheirFlags) {
     EXPECT_EQ(loaded.transform().localScale, Vec3(2, 2, 2));
     EXPECT_EQ(loaded.transform().rotation(), Quat::identity) << "rotation not remembered";
     EXPECT_NE(log->Text().find("On Load Memory Transform: (2.00, 2.00, 2.00)"), std::string::npos);
+}
+
+// Members absent from a stored record keep the object's current values;
+// numbers that are not finite, or beyond the float range, make the record
+// corrupt: it is ignored with the key logged.
+TEST_F(RememberTest, PartialRecordsKeepCurrentValuesAndNonFiniteOnesAreRefused) {
+    Core::DatabaseGeneral::Load()->saveScenes = false;
+    Enter("Room");
+    SceneObject& crate = *Find("crate");
+    const Quat turned = Quat::Euler(0, 90, 0);
+    struct Case {
+        const char* crateRecord;
+        const char* doorRecord;
+        Vec3 position;
+        Vec3 scale;
+        const char* error;  // the start of the one error, or empty
+    };
+    const std::vector<Case> cases = {
+        {R"({"position":{"x":5,"y":6,"z":7}})", "{}", {5, 6, 7}, {2, 2, 2}, ""},
+        {R"({"scale":{"x":3,"y":3,"z":3}})", R"({"state":0})", {1, 2, 3}, {3, 3, 3}, ""},
+        {R"({"position":{"x":"NaN","y":0,"z":0}})", "{}", {1, 2, 3}, {2, 2, 2},
+         "gamedata:01:crate-1: record Loomwork.Core.RememberTransform.Memory: position: expected finite numbers, got {\"x\":\"NaN\",\"y\":0,\"z\":0}"},
+        {R"({"scale":{"x":1,"y":"-Infinity","z":1}})", "{}", {1, 2, 3}, {2, 2, 2},
+         "gamedata:01:crate-1: record Loomwork.Core.RememberTransform.Memory: scale: expected finite numbers"},
+        {R"({"position":{"x":1e39,"y":0,"z":0}})", "{}", {1, 2, 3}, {2, 2, 2},
+         "gamedata:01:crate-1: position.x: expected a number within the float range, got 1e+39"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.crateRecord);
+        crate.transform().SetPosition({1, 2, 3});
+        crate.transform().SetRotation(turned);
+        crate.transform().localScale = {2, 2, 2};
+        Find("door")->SetActive(false);
+        store.SetString("gamedata:01:crate-1", c.crateRecord);
+        store.SetString("gamedata:01:door-1", c.doorRecord);
+        log->entries.clear();
+        Manager().Load(1);
+        FinishLoad();
+        EXPECT_EQ(crate.transform().position(), c.position);
+        EXPECT_EQ(crate.transform().localScale, c.scale);
+        EXPECT_LT(Quat::Angle(crate.transform().rotation(), turned), 1e-3f) << "no rotation stored: kept";
+        // The load's reset returns the door to its authored state; a record
+        // without a state applies nothing more.
+        EXPECT_TRUE(Find("door")->activeSelf());
+        if (*c.error) {
+            ASSERT_EQ(Errors().size(), 1u);
+            EXPECT_EQ(Errors()[0].rfind(c.error, 0), 0u) << Errors()[0];
+        } else {
+            EXPECT_TRUE(Errors().empty()) << Errors()[0];
+        }
+    }
 }
 
 TEST_F(RememberTest, AProfileWithoutARecordLeavesTheObjectWhereItIs) {
