@@ -136,8 +136,7 @@ void SavesData::Read(IDataProvider& provider) {
 }
 
 void SavesData::OnSave(IDataProvider& provider, int profile) {
-    Runtime& rt = Runtime::Require();
-    profiles[profile].date = rt.culture().FormatDateTime(rt.clock().Now(), "G");
+    profiles[profile].date = Runtime::Require().clock().Now().ToIso();
     Write(provider);
 }
 
@@ -147,6 +146,8 @@ void SavesData::Write(IDataProvider& provider) {
 }
 
 std::optional<Platform::DateTime> SavesData::ParseDate(const std::string& text) {
+    if (auto date = Platform::DateTime::ParseIso(text)) return date;
+    // Older stores hold the culture's general form.
     if (Runtime* rt = Runtime::Current())
         if (auto date = rt->culture().ParseDateTime(text)) return date;
     return Culture::Invariant().ParseDateTime(text);

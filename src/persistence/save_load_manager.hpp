@@ -33,7 +33,8 @@ using Persistence::SaveRecord;
 class SaveLoadManager;
 
 // The profile table: each profile's date of last save, as text in the
-// culture's general date-and-time pattern.
+// culture-independent form yyyy-MM-ddTHH:mm:ss[.fff], so that it reads the
+// same under every culture.
 class SavesData {
 public:
     struct Profile {
@@ -76,7 +77,8 @@ public:
     // Whether the stored table could not be read and has not been rewritten since.
     bool StoredTableUnreadable() const { return unreadable; }
 
-    // Reads a stored date with the current culture, then the invariant one.
+    // Reads a stored date in the form written, or in the general form of the
+    // current culture, then of the invariant one, which older stores hold.
     static std::optional<Platform::DateTime> ParseDate(const std::string& text);
     static std::string Text(const Profiles& profiles);
 

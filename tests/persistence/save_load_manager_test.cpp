@@ -53,7 +53,7 @@ TEST_F(SaveLoadManagerTest, SavingProfile3WritesTheRecordsTheKeyListAndTheTable)
                                     R"("gamedata:03:variables:global"]})"},
                                    {"gamedata:03:scenes-data", R"({"mainScene":"Untitled","additiveScenes":[]})"},
                                    {"gamedata:03:variables:global", R"({"variables":[]})"},
-                                   {"gamedata:profiles", R"({"keys":[3],"values":[{"date":"05/01/2024 10:00:00"}]})"},
+                                   {"gamedata:profiles", R"({"keys":[3],"values":[{"date":"2024-05-01T10:00:00.020"}]})"},
                                }));
     EXPECT_EQ(SaveLoadManager::ActiveProfile, 3);
 
@@ -62,7 +62,7 @@ TEST_F(SaveLoadManagerTest, SavingProfile3WritesTheRecordsTheKeyListAndTheTable)
     Manager().Save(3);
     Manager().Save(1);
     EXPECT_EQ(*store.GetString("gamedata:profiles"),
-              R"({"keys":[3,1],"values":[{"date":"05/01/2024 10:01:30"},{"date":"05/01/2024 10:01:30"}]})");
+              R"({"keys":[3,1],"values":[{"date":"2024-05-01T10:01:30.020"},{"date":"2024-05-01T10:01:30.020"}]})");
     EXPECT_EQ(Manager().GetSavesCount(), 2);
     EXPECT_FALSE(Manager().GetProfileInfo(2).has_value());
 }
@@ -134,19 +134,31 @@ TEST_F(SaveLoadManagerTest, TheLastSaveComparesDatesAndTreatsUnreadableOnesAsEar
     }
 }
 
-TEST_F(SaveLoadManagerTest, DatesAreWrittenAndReadInTheCurrentCulture) {
-    Restart([] {
+// Dates are written in one culture-independent form, so a profile saved under
+// en-GB on 10 May reads as 10 May under en-US; the culture forms older stores
+// hold still read.
+TEST_F(SaveLoadManagerTest, DatesAreWrittenInOneFormAndReadInTheOlderCultureFormsToo) {
+    const auto under = [](const char* culture, const char* now) {
         auto o = Options();
-        o.culture = "de-DE";
+        o.culture = culture;
+        o.now = now;
         return o;
-    }());
-    AddCounter("coins", 1);
+    };
+    Restart(under("en-GB", "2024-05-10T09:00:00"));
     Manager().Save(1);
-    const std::string date = Manager().GetProfileInfo(1)->date;
-    EXPECT_EQ(date, Platform::Culture::Find("de-DE")->FormatDateTime(Platform::DateTime(2024, 5, 1, 10, 0, 0), "G"));
-    EXPECT_EQ(SavesData::ParseDate(date), Platform::DateTime(2024, 5, 1, 10, 0, 0));
-    // A date the invariant culture wrote still reads back.
-    EXPECT_EQ(SavesData::ParseDate("05/01/2024 10:00:00"), Platform::DateTime(2024, 5, 1, 10, 0, 0));
+    EXPECT_EQ(Manager().GetProfileInfo(1)->date, "2024-05-10T09:00:00");
+    Restart(under("en-US", "2024-06-01T12:00:00"));
+    Manager().Save(2);
+    store.SetString("gamedata:profiles", R"({"keys":[1,2],"values":[{"date":"2024-05-10T09:00:00"},)"
+                                         R"({"date":"2024-05-06T09:00:00.250"}]})");
+    Restart(under("en-US", "2024-06-01T12:00:00"));
+    EXPECT_EQ(Manager().savesData().GetLastSave(), 1) << "10 May, not 5 October";
+
+    Restart(under("de-DE", "2024-06-01T12:00:00"));
+    const std::string german = Platform::Culture::Find("de-DE")->FormatDateTime(Platform::DateTime(2024, 5, 1, 10, 0, 0), "G");
+    EXPECT_EQ(SavesData::ParseDate(german), Platform::DateTime(2024, 5, 1, 10, 0, 0)) << "the current culture's form";
+    EXPECT_EQ(SavesData::ParseDate("05/01/2024 10:00:00"), Platform::DateTime(2024, 5, 1, 10, 0, 0)) << "the invariant one";
+    EXPECT_EQ(SavesData::ParseDate("2024-05-01T10:00:00.500"), Platform::DateTime(2024, 5, 1, 10, 0, 0, 500));
     EXPECT_EQ(SavesData::ParseDate("yesterday"), std::nullopt);
 }
 
@@ -236,7 +248,7 @@ TEST_F(SaveLoadManagerTest, ASaveThatFailsLeavesTheStoreAsItWas) {
                      "Unable to serialize: Loomwork.Testing.(anonymous namespace).LooseRecord. Add [System.Serializable]");
     }
     EXPECT_EQ(StoreContents(), before);
-    EXPECT_EQ(Manager().GetProfileInfo(1)->date, "05/01/2024 10:00:00") << "the table in memory is restored";
+    EXPECT_EQ(Manager().GetProfileInfo(1)->date, "2024-05-01T10:00:00.020") << "the table in memory is restored";
 
     // A failing store write is undone the same way.
     Platform::Destroy(object);
@@ -279,7 +291,7 @@ TEST_F(SaveLoadManagerTest, DeletingAProfileRemovesItsKeysAndRewritesTheTable) {
     Manager().SetCurrentProfile(2);
     Manager().DeleteProfile(1);
     for (const auto& [key, value] : StoreContents()) EXPECT_EQ(key.rfind("gamedata:01:", 0), std::string::npos) << key;
-    EXPECT_EQ(*store.GetString("gamedata:profiles"), R"({"keys":[2],"values":[{"date":"05/01/2024 10:00:00"}]})");
+    EXPECT_EQ(*store.GetString("gamedata:profiles"), R"({"keys":[2],"values":[{"date":"2024-05-01T10:00:00.020"}]})");
     EXPECT_EQ(Manager().GetSavesCount(), 1);
     EXPECT_EQ(Manager().storage.size(), AT_START_UP + 1) << "another profile's deletion keeps the registrations";
 
@@ -296,7 +308,7 @@ TEST_F(SaveLoadManagerTest, DeletingAProfileRemovesItsKeysAndRewritesTheTable) {
     Manager().Save(2);
     EXPECT_EQ(store.GetString("gamedata:02:coins"), R"({"value":8})");
     EXPECT_FALSE(store.HasKey("gamedata:02:gone"));
-    EXPECT_EQ(*store.GetString("gamedata:profiles"), R"({"keys":[2],"values":[{"date":"05/01/2024 10:00:00"}]})");
+    EXPECT_EQ(*store.GetString("gamedata:profiles"), R"({"keys":[2],"values":[{"date":"2024-05-01T10:00:00.060"}]})");
 }
 
 TEST_F(SaveLoadManagerTest, TheActiveProfileChangeIsAnnounced) {
@@ -469,7 +481,7 @@ TEST_F(SaveLoadManagerTest, ACorruptProfileTableIsTreatedAsEmptyAndKeptUntilTheN
         EXPECT_EQ(store.GetString("gamedata:profiles"), text) << "not overwritten by a deletion";
     }
     Manager().Save(4);
-    EXPECT_EQ(*store.GetString("gamedata:profiles"), R"({"keys":[4],"values":[{"date":"05/01/2024 10:00:00"}]})");
+    EXPECT_EQ(*store.GetString("gamedata:profiles"), R"({"keys":[4],"values":[{"date":"2024-05-01T10:00:00"}]})");
 }
 
 TEST_F(SaveLoadManagerTest, ACorruptKeyListIsLoggedAndRebuiltByTheNextSave) {
