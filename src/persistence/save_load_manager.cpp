@@ -250,7 +250,11 @@ void KeysData::Delete(IDataProvider& provider, int profile) const {
     bool readable = true;
     const Data current = GetCurrentKeys(provider, profile, &readable);
     if (!readable) return;
-    for (const std::string& key : current.keys) provider.DeleteKey(key);
+    // The list is stored data and may be damaged: only the profile's own
+    // keys are deleted, never another profile's or the table.
+    const std::string prefix = SaveLoadManager::GetKeyName(profile, "");
+    for (const std::string& key : current.keys)
+        if (key.starts_with(prefix)) provider.DeleteKey(key);
     provider.DeleteKey(KeyListKey(profile));
 }
 

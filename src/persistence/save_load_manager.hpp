@@ -122,8 +122,9 @@ public:
     Data GetCurrentKeys(IDataProvider& provider, int profile, bool* readable = nullptr) const;
     // Adds the keys not listed yet, in order, and stores the list.
     void Update(IDataProvider& provider, int profile, const std::vector<std::string>& keys) const;
-    // Deletes every listed key and the list itself. An unreadable list is
-    // logged and kept, as are the keys it may name.
+    // Deletes every listed key of the profile (one starting with its
+    // "gamedata:{0:D2}:" prefix; others are left) and the list itself. An
+    // unreadable list is logged and kept, as are the keys it may name.
     void Delete(IDataProvider& provider, int profile) const;
 };
 

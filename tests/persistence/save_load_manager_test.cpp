@@ -311,6 +311,23 @@ TEST_F(SaveLoadManagerTest, DeletingAProfileRemovesItsKeysAndRewritesTheTable) {
     EXPECT_EQ(*store.GetString("gamedata:profiles"), R"({"keys":[2],"values":[{"date":"2024-05-01T10:00:00.060"}]})");
 }
 
+// The key list is stored data: a damaged list for profile 1 naming other
+// profiles' keys or the table deletes only profile 1's own keys.
+TEST_F(SaveLoadManagerTest, DeletingAProfileDeletesOnlyKeysWithItsOwnPrefix) {
+    AddCounter("coins", 1);
+    for (int profile : {1, 2, 123}) Manager().Save(profile);
+    store.SetString("gamedata:01:key-references",
+                    R"({"keys":["gamedata:01:coins","gamedata:02:coins","gamedata:123:coins","gamedata:profiles",)"
+                    R"("gamedata:012:coins","other:key"]})");
+    store.SetString("other:key", "kept");
+    Manager().DeleteProfile(1);
+    EXPECT_FALSE(store.HasKey("gamedata:01:coins"));
+    EXPECT_FALSE(store.HasKey("gamedata:01:key-references"));
+    for (const char* key : {"gamedata:02:coins", "gamedata:123:coins", "other:key", "gamedata:01:scenes-data"})
+        EXPECT_TRUE(store.HasKey(key)) << key;
+    EXPECT_EQ(Manager().GetSavesCount(), 2);
+}
+
 TEST_F(SaveLoadManagerTest, TheActiveProfileChangeIsAnnounced) {
     std::vector<std::pair<int, int>> changes;
     Manager().eventOnChangeProfile.AddListener([&](int from, int to) { changes.emplace_back(from, to); });
