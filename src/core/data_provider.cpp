@@ -34,6 +34,8 @@ std::unique_ptr<IDataProvider::Transaction> IDataProvider::BeginTransaction() {
     return std::make_unique<Transaction>();
 }
 
+std::optional<std::vector<std::string>> IDataProvider::KeysWithPrefix(const std::string&) { return std::nullopt; }
+
 void IDataProvider::Fields(Platform::FieldList<IDataProvider>& f) {
     LOOMWORK_FIELD(f, title);
     LOOMWORK_FIELD(f, description);
@@ -95,6 +97,11 @@ private:
 
 std::unique_ptr<IDataProvider::Transaction> DataProviderDefault::BeginTransaction() {
     return std::make_unique<StoreTransaction>(WritableStore());
+}
+
+std::optional<std::vector<std::string>> DataProviderDefault::KeysWithPrefix(const std::string& prefix) {
+    KeyValueStore* store = Store();
+    return store ? store->KeysWithPrefix(prefix) : std::vector<std::string>{};
 }
 
 }  // namespace Loomwork::Core

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/reflection/fields.hpp"
 #include "platform/store/key_value_store.hpp"
@@ -42,6 +43,10 @@ public:
     // without it (for providers that support it).
     virtual std::unique_ptr<Transaction> BeginTransaction();
 
+    // The stored keys starting with `prefix`, in ascending order; nullopt for
+    // a provider that cannot list its keys (the default).
+    virtual std::optional<std::vector<std::string>> KeysWithPrefix(const std::string& prefix);
+
     static void Fields(Platform::FieldList<IDataProvider>& f);
 };
 
@@ -59,6 +64,7 @@ public:
     void SetFloat(const std::string& key, float value) override;
     void SetInt(const std::string& key, int value) override;
     std::unique_ptr<Transaction> BeginTransaction() override;
+    std::optional<std::vector<std::string>> KeysWithPrefix(const std::string& prefix) override;
 
 private:
     static Platform::KeyValueStore* Store();

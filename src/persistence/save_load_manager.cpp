@@ -120,6 +120,7 @@ std::string SavesData::Text(const Profiles& profiles) { return Persistence::Stor
 void SavesData::Read(IDataProvider& provider) {
     profiles = Profiles{};
     unreadable = false;
+    rebuilt = false;
     const std::optional<std::string> text = ReadText(provider, SaveLoadManager::PROFILES_KEY);
     if (!text) {
         unreadable = true;
@@ -131,18 +132,54 @@ void SavesData::Read(IDataProvider& provider) {
     } catch (const std::exception& e) {
         profiles = Profiles{};
         unreadable = true;
-        Log::Error(std::string(e.what()) + " (the profile table is treated as empty and kept until the next save)");
+        std::string what = e.what();
+        try {
+            rebuilt = Rebuild(provider);
+        } catch (const std::exception& listing) {
+            what += "; its key lists cannot be listed: " + std::string(listing.what());
+        }
+        if (!rebuilt) {
+            Log::Error(what + " (the profile table is treated as empty and is not overwritten)");
+            return;
+        }
+        std::string numbers;
+        for (const auto& [number, record] : profiles) numbers += (numbers.empty() ? "" : ", ") + ProfileText(number);
+        Log::Error(what + " (the profile table is rebuilt from the stored key lists: " +
+                   (numbers.empty() ? std::string("no profile") : "profiles " + numbers) + ")");
     }
+}
+
+bool SavesData::Rebuild(IDataProvider& provider) {
+    const std::optional<std::vector<std::string>> keys = provider.KeysWithPrefix("gamedata:");
+    if (!keys) return false;
+    const std::string_view suffix = ":key-references";
+    std::vector<int> numbers;
+    for (const std::string& key : *keys) {
+        if (!key.ends_with(suffix)) continue;
+        const std::string_view middle = std::string_view(key).substr(9, key.size() - 9 - suffix.size());
+        const std::optional<int> number = Culture::Invariant().ParseInt(middle);
+        // Only a key the manager writes: "gamedata:01:..." for profile 1.
+        if (number && SaveLoadManager::GetKeyName(*number, suffix.substr(1)) == key) numbers.push_back(*number);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    for (int number : numbers) profiles[number];
+    return true;
 }
 
 void SavesData::OnSave(IDataProvider& provider, int profile) {
     profiles[profile].date = Runtime::Require().clock().Now().ToIso();
+    if (unreadable && !rebuilt) {
+        Log::Error(std::string(SaveLoadManager::PROFILES_KEY) + " cannot be read and is not overwritten: profile " +
+                   ProfileText(profile) + " is saved but not listed in it");
+        return;
+    }
     Write(provider);
 }
 
 void SavesData::Write(IDataProvider& provider) {
     provider.SetString(SaveLoadManager::PROFILES_KEY, Text(profiles));
     unreadable = false;
+    rebuilt = false;
 }
 
 std::optional<Platform::DateTime> SavesData::ParseDate(const std::string& text) {

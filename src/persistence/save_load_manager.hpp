@@ -64,10 +64,13 @@ public:
     Profiles profiles;
 
     // Replaces the table with the stored one. A stored table that cannot be
-    // read is logged and the table stays empty; it is left in the store
-    // until the next save writes the table.
+    // read is logged and rebuilt from the profiles' stored key lists (their
+    // dates unknown), so that the next save, which writes the table, keeps
+    // every profile. A provider that cannot list its keys leaves it empty.
     void Read(IDataProvider& provider);
-    // Stamps `profile` with the current local date and time and writes the table.
+    // Stamps `profile` with the current local date and time and writes the
+    // table; a stored table that could be neither read nor rebuilt is not
+    // overwritten (logged instead), since that would drop the other profiles.
     void OnSave(IDataProvider& provider, int profile);
     void Write(IDataProvider& provider);
     // The profile saved last (ties keep the earlier in table order); -1 when
@@ -76,6 +79,8 @@ public:
     std::optional<int> LastSave() const;
     // Whether the stored table could not be read and has not been rewritten since.
     bool StoredTableUnreadable() const { return unreadable; }
+    // Whether the table could not be read and was rebuilt from the key lists.
+    bool Rebuilt() const { return rebuilt; }
 
     // Reads a stored date in the form written, or in the general form of the
     // current culture, then of the invariant one, which older stores hold.
@@ -83,7 +88,12 @@ public:
     static std::string Text(const Profiles& profiles);
 
 private:
+    // The profiles that have a stored key list, by number; false when the
+    // provider cannot list its keys.
+    bool Rebuild(IDataProvider& provider);
+
     bool unreadable = false;
+    bool rebuilt = false;
 };
 
 // The scenes open at a save: the scene last loaded in single mode and those

@@ -480,7 +480,9 @@ TEST_F(SaveLoadManagerTest, MembersANewerBuildAddedAreSkippedOnLoad) {
     EXPECT_TRUE(Errors().empty());
 }
 
-TEST_F(SaveLoadManagerTest, ACorruptProfileTableIsTreatedAsEmptyAndKeptUntilTheNextSave) {
+// A damaged table would orphan every profile at the next save: it is rebuilt
+// from the stored key lists instead, so the others stay listed.
+TEST_F(SaveLoadManagerTest, ACorruptProfileTableIsRebuiltFromTheStoredKeyLists) {
     const std::pair<const char*, const char*> cases[] = {
         {"{not json", "gamedata:profiles: invalid JSON"},
         {R"({"keys":[1,2],"values":[{"date":"x"}]})", "gamedata:profiles: 2 profile numbers but 1 profile records"},
@@ -488,17 +490,45 @@ TEST_F(SaveLoadManagerTest, ACorruptProfileTableIsTreatedAsEmptyAndKeptUntilTheN
         {R"({"keys":["a"],"values":[{"date":"x"}]})", "gamedata:profiles: keys[0]: expected an integer"},
         {R"([1])", "gamedata:profiles: expected a profile table"},
     };
+    AddCounter("coins", 1);
+    for (int profile : {123, 2, 1}) Manager().Save(profile);
+    store.SetString("gamedata:7:key-references", R"({"keys":[]})");  // not a key the manager writes
     for (const auto& [text, message] : cases) {
         store.SetString("gamedata:profiles", text);
         Restart();
-        EXPECT_EQ(Manager().GetSavesCount(), 0) << text;
+        EXPECT_EQ(Manager().GetSavesCount(), 3) << text;
         ASSERT_EQ(Errors().size(), 1u) << text;
         EXPECT_EQ(Errors()[0].rfind(message, 0), 0u) << Errors()[0];
-        Manager().DeleteProfile(1);
-        EXPECT_EQ(store.GetString("gamedata:profiles"), text) << "not overwritten by a deletion";
+        EXPECT_NE(Errors()[0].find("(the profile table is rebuilt from the stored key lists: profiles 1, 2, 123)"),
+                  std::string::npos)
+            << Errors()[0];
+        EXPECT_EQ(store.GetString("gamedata:profiles"), text) << "not overwritten until a save";
     }
     Manager().Save(4);
-    EXPECT_EQ(*store.GetString("gamedata:profiles"), R"({"keys":[4],"values":[{"date":"2024-05-01T10:00:00"}]})");
+    EXPECT_EQ(*store.GetString("gamedata:profiles"),
+              R"({"keys":[1,2,123,4],"values":[{"date":""},{"date":""},{"date":""},{"date":"2024-05-01T10:00:00"}]})");
+    EXPECT_EQ(Manager().savesData().GetLastSave(), 4);
+}
+
+// A provider that cannot list its keys cannot rebuild the table: a save then
+// refuses to overwrite it, with an error, rather than drop the other profiles.
+class UnlistedProvider final : public Core::DataProviderDefault {
+public:
+    std::optional<std::vector<std::string>> KeysWithPrefix(const std::string&) override { return std::nullopt; }
+};
+
+TEST_F(SaveLoadManagerTest, AnUnreadableTableThatCannotBeRebuiltIsNotOverwritten) {
+    store.SetString("gamedata:profiles", "{not json");
+    UnlistedProvider provider;
+    log->entries.clear();
+    SavesData table;
+    table.Read(provider);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_NE(Errors()[0].find("(the profile table is treated as empty and is not overwritten)"), std::string::npos);
+    table.OnSave(provider, 4);
+    EXPECT_EQ(store.GetString("gamedata:profiles"), "{not json");
+    ASSERT_EQ(Errors().size(), 2u);
+    EXPECT_EQ(Errors()[1], "gamedata:profiles cannot be read and is not overwritten: profile 4 is saved but not listed in it");
 }
 
 TEST_F(SaveLoadManagerTest, ACorruptKeyListIsLoggedAndRebuiltByTheNextSave) {
