@@ -42,6 +42,9 @@ public:
     // Writes until Commit() are kept together; undone when the scope ends
     // without it (for providers that support it).
     virtual std::unique_ptr<Transaction> BeginTransaction();
+    // Reads until the scope ends see one state of the store and take no write
+    // lock (for providers that support it).
+    virtual std::unique_ptr<Transaction> BeginReadTransaction();
 
     // The stored keys starting with `prefix`, in ascending order; nullopt for
     // a provider that cannot list its keys (the default).
@@ -64,6 +67,7 @@ public:
     void SetFloat(const std::string& key, float value) override;
     void SetInt(const std::string& key, int value) override;
     std::unique_ptr<Transaction> BeginTransaction() override;
+    std::unique_ptr<Transaction> BeginReadTransaction() override;
     std::optional<std::vector<std::string>> KeysWithPrefix(const std::string& prefix) override;
 
 private:

@@ -576,10 +576,11 @@ Platform::Routine SaveLoadManager::LoadRoutine(int profile, std::function<void()
     }
 
     size_t loaded = 0;
-    // One read transaction for all the records, rather than one per read.
+    // One read transaction for all the records, rather than one per read: one
+    // snapshot, and no write lock, so another process's write does not stall it.
     IDataProvider& provider = Provider();
     std::unique_ptr<IDataProvider::Transaction> reading;
-    Guarded("load", [&] { reading = provider.BeginTransaction(); });
+    Guarded("load", [&] { reading = provider.BeginReadTransaction(); });
     for (size_t i = storage.size(); i-- > 0;) {
         if (i >= storage.size()) continue;
         const SaveTarget target = storage[i].target;
