@@ -476,7 +476,22 @@ void SaveLoadManager::Save(int profile) {
         pending.push_back(Pending{false, profile, {}});
         return;
     }
-    SaveNow(profile);
+    SaveOrReport(profile);
+}
+
+void SaveLoadManager::SaveOrReport(int profile) {
+    try {
+        SaveNow(profile);
+    } catch (const NonSerializableException&) {
+        throw;  // a record type the game forgot to register: the caller's fault
+    } catch (const std::runtime_error& e) {
+        // A store that fails (disk full, locked by another process) must not
+        // stop the game: the save is reported once, and the store and the
+        // profile table keep the profile's previous save.
+        Log::Error("Save of profile " + ProfileText(profile) + " failed: " + e.what() +
+                       " (the profile keeps its previous save)",
+                   this);
+    }
 }
 
 void SaveLoadManager::SaveNow(int profile) {
@@ -615,7 +630,7 @@ void SaveLoadManager::RunPending() {
         if (next.load)
             StartLoad(next.profile, std::move(next.callback));
         else
-            Guarded("Save of profile " + ProfileText(next.profile), [&] { SaveNow(next.profile); });
+            Guarded("Save of profile " + ProfileText(next.profile), [&] { SaveOrReport(next.profile); });
     }
 }
 

@@ -257,8 +257,11 @@ public:
     void OnDestroyIGameSave(IGameSave* gameSave);
 
     // Stamps the profile's date in the table, tells onSave, and writes every
-    // record into `profile`, all in one store transaction: if any part fails
-    // (and then throws), the store keeps the profile's previous state.
+    // record into `profile`, all in one store transaction: if any part fails,
+    // the store and the table keep the profile's previous state. A failure of
+    // the store (or of what onSave runs) is logged once, naming the store and
+    // the reason, and the call returns as usual, so the game goes on; a
+    // record type that cannot be serialised raises NonSerializableException.
     // Requested during a load, it runs when the load ends; requested from
     // inside a save, it is ignored with a warning.
     void Save(int profile);
@@ -291,6 +294,7 @@ private:
     };
 
     void SaveNow(int profile);
+    void SaveOrReport(int profile);
     void StartLoad(int profile, std::function<void()> callback);
     Platform::Routine LoadRoutine(int profile, std::function<void()> callback);
     void RunPending();

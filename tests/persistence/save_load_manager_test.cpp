@@ -250,13 +250,18 @@ TEST_F(SaveLoadManagerTest, ASaveThatFailsLeavesTheStoreAsItWas) {
     EXPECT_EQ(StoreContents(), before);
     EXPECT_EQ(Manager().GetProfileInfo(1)->date, "2024-05-01T10:00:00.020") << "the table in memory is restored";
 
-    // A failing store write is undone the same way.
+    // A failing store is undone the same way, and reported once rather than
+    // raised: the game goes on.
     Platform::Destroy(object);
     rt->Tick(0.02f);
     Manager().storage.pop_back();
-    Manager().onSave.AddListener([](int) { throw Platform::StoreError("disk full"); });
-    EXPECT_THROW(Manager().Save(1), Platform::StoreError);
+    log->entries.clear();
+    Manager().onSave.AddListener([](int) { throw Platform::StoreError("store.db: database or disk is full"); });
+    EXPECT_NO_THROW(Manager().Save(1));
     EXPECT_EQ(StoreContents(), before);
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Save of profile 1 failed: store.db: database or disk is full (the "
+                                                 "profile keeps its previous save)"});
+    EXPECT_EQ(Manager().GetProfileInfo(1)->date, "2024-05-01T10:00:00.020");
 }
 
 TEST_F(SaveLoadManagerTest, ASaveFromInsideASaveIsIgnored) {
