@@ -150,5 +150,28 @@ TEST_F(SavesCommandTest, ACorruptStoreIsReportedNotRepaired) {
     EXPECT_EQ(kv.GetString("gamedata:profiles"), R"({"keys":[1,3],"values":[{"date":"x"}]})");
 }
 
+// The full check reads every page, so it runs on demand only.
+TEST_F(SavesCommandTest, CheckReportsASoundStoreAndADamagedOne) {
+    MakeStore();
+    RunResult sound = Run("saves check --store " + store);
+    EXPECT_EQ(sound.status, 0);
+    EXPECT_EQ(sound.out, "ok: " + store + "\n");
+    {
+        Platform::KeyValueStore kv(store);
+        auto tx = kv.BeginTransaction();
+        for (int i = 0; i < 2000; ++i) kv.SetString("filler:" + std::to_string(i), std::string(100, 'x'));
+        tx.Commit();
+    }
+    {
+        std::fstream file(store, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(4096 * 20);
+        file << std::string(4096 * 4, '\xAB');
+    }
+    RunResult damaged = Run("saves check --store " + store);
+    EXPECT_EQ(damaged.status, 2);
+    EXPECT_EQ(damaged.out, "");
+    EXPECT_EQ(damaged.err.rfind("loomwork: " + store + ": ", 0), 0u) << damaged.err;
+}
+
 }  // namespace
 }  // namespace Loomwork::Testing
