@@ -95,7 +95,7 @@ std::shared_ptr<Persistence::SaveRecord> RememberTransform::GetSaveData() {
     auto memory = std::make_shared<Memory>();
     memory->position = transform().position();
     memory->rotation = transform().rotation();
-    memory->scale = transform().localScale;
+    memory->scale = transform().localScale();
     Log::Info("Saving data: " + VectorText(memory->scale), this);
     return memory;
 }
@@ -103,11 +103,11 @@ std::shared_ptr<Persistence::SaveRecord> RememberTransform::GetSaveData() {
 void RememberTransform::OnLoad(std::shared_ptr<Persistence::SaveRecord> generic) {
     auto memory = std::dynamic_pointer_cast<Memory>(generic);
     if (!memory || isDestroyed) return;
-    Log::Info("On Load Memory Transform: " + VectorText(memory->hasScale ? memory->scale : transform().localScale),
+    Log::Info("On Load Memory Transform: " + VectorText(memory->hasScale ? memory->scale : transform().localScale()),
               this);
     if (rememberPosition && memory->hasPosition) transform().SetPosition(memory->position);
     if (rememberRotation && memory->hasRotation) transform().SetRotation(memory->rotation);
-    if (rememberScale && memory->hasScale) transform().localScale = memory->scale;
+    if (rememberScale && memory->hasScale) transform().SetLocalScale(memory->scale);
 }
 
 void RememberTransform::Fields(Platform::FieldList<RememberTransform>& f) {

@@ -58,8 +58,8 @@ protected:
                   OrderedJson (RegistryContract::*&rebuild)(const TypeInfo&, const OrderedJson&)) {
         switch (type.kind) {
             case TypeKind::Component: {
-                // An object's Transform is written as its position, rotation and scale.
-                if (!type.create || type.name == "Transform") return false;
+                // An object's transform is written as its position, rotation and scale.
+                if (!type.create || type.IsA(TypeOf<Transform>())) return false;
                 SceneObject& holder = SceneObject::Create("holder", &rt->TemplateStore());
                 Component* made = holder.AddComponent(type.name);
                 if (!made) ADD_FAILURE() << type.name << ": cannot be made with its defaults";

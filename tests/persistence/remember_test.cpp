@@ -127,7 +127,7 @@ TEST_F(RememberTest, TransformsAreSavedAndAppliedByTheirFlags) {
     SceneObject& crate = *Find("crate");
     crate.transform().SetPosition({5, 0, -2});
     crate.transform().SetRotation(Quat::Euler(0, 90, 0));
-    crate.transform().localScale = {2, 2, 2};
+    crate.transform().SetLocalScale({2, 2, 2});
     Manager().Save(1);
     EXPECT_EQ(store.GetString("gamedata:01:crate-1"),
               R"({"position":{"x":5.0,"y":0.0,"z":-2.0},"rotation":{"x":0.0,"y":0.70710677,"z":0.0,"w":0.70710677},"scale":{"x":2.0,"y":2.0,"z":2.0}})");
@@ -142,7 +142,7 @@ TEST_F(RememberTest, TransformsAreSavedAndAppliedByTheirFlags) {
     FinishLoad();
     SceneObject& loaded = *Find("crate");
     EXPECT_EQ(loaded.transform().position(), Vec3(5, 0, -2));
-    EXPECT_EQ(loaded.transform().localScale, Vec3(2, 2, 2));
+    EXPECT_EQ(loaded.transform().localScale(), Vec3(2, 2, 2));
     EXPECT_EQ(loaded.transform().rotation(), Quat::identity) << "rotation not remembered";
     EXPECT_NE(log->Text().find("On Load Memory Transform: (2.00, 2.00, 2.00)"), std::string::npos);
 }
@@ -176,7 +176,7 @@ TEST_F(RememberTest, PartialRecordsKeepCurrentValuesAndNonFiniteOnesAreRefused) 
         SCOPED_TRACE(c.crateRecord);
         crate.transform().SetPosition({1, 2, 3});
         crate.transform().SetRotation(turned);
-        crate.transform().localScale = {2, 2, 2};
+        crate.transform().SetLocalScale({2, 2, 2});
         Find("door")->SetActive(false);
         store.SetString("gamedata:01:crate-1", c.crateRecord);
         store.SetString("gamedata:01:door-1", c.doorRecord);
@@ -184,7 +184,7 @@ TEST_F(RememberTest, PartialRecordsKeepCurrentValuesAndNonFiniteOnesAreRefused) 
         Manager().Load(1);
         FinishLoad();
         EXPECT_EQ(crate.transform().position(), c.position);
-        EXPECT_EQ(crate.transform().localScale, c.scale);
+        EXPECT_EQ(crate.transform().localScale(), c.scale);
         EXPECT_LT(Quat::Angle(crate.transform().rotation(), turned), 1e-3f) << "no rotation stored: kept";
         // The load's reset returns the door to its authored state; a record
         // without a state applies nothing more.

@@ -30,7 +30,7 @@ bool ActionTransform::OnInstantExecute(const ActionContext& context) {
         if (positionRelativity == RELATIVE::Global)
             t.SetPosition(p);
         else
-            t.localPosition = p;
+            t.SetLocalPosition(p);
     }
     if (changeRotation) {
         if (rotationRelativity == RELATIVE::Global)
@@ -38,7 +38,7 @@ bool ActionTransform::OnInstantExecute(const ActionContext& context) {
         else
             t.SetLocalEulerAngles(rotation);
     }
-    if (changeScale) t.localScale = scale;
+    if (changeScale) t.SetLocalScale(scale);
     return true;
 }
 

@@ -29,6 +29,7 @@ constexpr int MAX_FIXED_STEPS_PER_FRAME = 64;
 LOOMWORK_STATIC_ABSTRACT(Component, void);
 LOOMWORK_STATIC_ABSTRACT(Behaviour, Component);
 LOOMWORK_STATIC_COMPONENT(Transform, Component);
+LOOMWORK_STATIC_COMPONENT(RectTransform, Transform);
 
 // --- construction ------------------------------------------------------------------
 
@@ -409,8 +410,8 @@ void Runtime::RunDestroys() {
 
 Runtime::OwnerList Runtime::OwnerListOf(SceneObject& object) {
     int level = 0;
-    for (const Transform* p = object.parentTransform; p; p = p->sceneObject().parentTransform) ++level;
-    if (object.parentTransform) return {&object.parentTransform->sceneObject().children, level};
+    for (const Transform* p = object.transform().parent(); p; p = p->parent()) ++level;
+    if (const Transform* parent = object.transform().parent()) return {&parent->sceneObject().children, level};
     if (object.ownerScene) return {&object.ownerScene->roots, level};
     return {nullptr, level};
 }

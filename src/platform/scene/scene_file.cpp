@@ -14,8 +14,11 @@ namespace Loomwork::Platform {
 
 namespace {
 
-const std::set<std::string> OBJECT_MEMBERS = {"id",       "name",  "tag",        "layer",   "active",
+const std::set<std::string> OBJECT_MEMBERS = {"id",       "name",     "tag",   "layer",      "active",   "transform",
                                               "position", "rotation", "scale", "components", "children"};
+
+// The object member "transform" names the kind of the object's transform.
+constexpr const char* TRANSFORM_KIND_NAMES[] = {"Transform", "RectTransform"};
 
 // Resolves the references of one build: ids of the document, templates,
 // instance ids (copies) and assets.
@@ -104,6 +107,8 @@ public:
         if (!j.contains("type") || !j["type"].is_string()) Expected("a component type name", j.value("type", Json()));
         const std::string typeName = j["type"].get<std::string>();
         if (typeName == "Transform") Fail("every object has a Transform; set position, rotation and scale on the object");
+        if (typeName == "RectTransform")
+            Fail("a transform is not added as a component; give the object \"transform\": \"RectTransform\"");
         const TypeInfo* type = TypeRegistry::Get().Find(typeName);
         if (!type || (type->kind != TypeKind::Component && type->kind != TypeKind::Abstract))
             Fail("unknown component type \"" + typeName + "\"");
@@ -139,20 +144,30 @@ public:
         owner = previousOwner;
     }
 
+    TransformKind ReadTransformKind(const Json& j) {
+        if (!j.contains("transform")) return TransformKind::Plain;
+        auto scope = Member("transform");
+        const Json& kind = j["transform"];
+        if (kind.is_string())
+            for (size_t i = 0; i < std::size(TRANSFORM_KIND_NAMES); ++i)
+                if (kind.get_ref<const std::string&>() == TRANSFORM_KIND_NAMES[i]) return static_cast<TransformKind>(i);
+        Expected("\"Transform\" or \"RectTransform\"", kind);
+    }
+
     SceneObject& CreateObject(const Json& j, Scene& scene, SceneObject* parent) {
         if (!j.is_object()) Expected("an object", j);
         for (auto it = j.begin(); it != j.end(); ++it)
             if (!OBJECT_MEMBERS.count(it.key())) {
                 auto scope = Member(it.key());
-                Fail("unknown member of an object (expected one of id, name, tag, layer, active, position, "
-                     "rotation, scale, components, children)");
+                Fail("unknown member of an object (expected one of id, name, tag, layer, active, transform, "
+                     "position, rotation, scale, components, children)");
             }
         std::string name = "SceneObject";
         if (j.contains("name")) {
             auto scope = Member("name");
             LoadValue(name, j["name"], *this);
         }
-        SceneObject& object = SceneObject::Create(std::move(name), &scene);
+        SceneObject& object = SceneObject::Create(std::move(name), &scene, ReadTransformKind(j));
         if (parent) object.transform().SetParent(&parent->transform(), false);
         AddId(j, object);
         if (j.contains("tag")) {
@@ -175,15 +190,21 @@ public:
         Transform& t = object.transform();
         if (j.contains("position")) {
             auto scope = Member("position");
-            LoadValue(t.localPosition, j["position"], *this);
+            Vec3 position;
+            LoadValue(position, j["position"], *this);
+            t.SetLocalPosition(position);
         }
         if (j.contains("rotation")) {
             auto scope = Member("rotation");
-            LoadValue(t.localRotation, j["rotation"], *this);
+            Quat rotation;
+            LoadValue(rotation, j["rotation"], *this);
+            t.SetLocalRotation(rotation);
         }
         if (j.contains("scale")) {
             auto scope = Member("scale");
-            LoadValue(t.localScale, j["scale"], *this);
+            Vec3 scale;
+            LoadValue(scale, j["scale"], *this);
+            t.SetLocalScale(scale);
         }
         if (j.contains("active")) {
             auto scope = Member("active");
@@ -304,10 +325,12 @@ OrderedJson DumpObject(const SceneObject& o, DumpContext& ctx) {
     j["tag"] = o.tag;
     j["layer"] = o.layer();
     j["active"] = o.activeSelf();
+    if (o.transform().kind() != TransformKind::Plain)
+        j["transform"] = TRANSFORM_KIND_NAMES[static_cast<size_t>(o.transform().kind())];
     SaveContext& base = ctx;
-    j["position"] = SaveValue(o.transform().localPosition, base);
-    j["rotation"] = SaveValue(o.transform().localRotation, base);
-    j["scale"] = SaveValue(o.transform().localScale, base);
+    j["position"] = SaveValue(o.transform().localPosition(), base);
+    j["rotation"] = SaveValue(o.transform().localRotation(), base);
+    j["scale"] = SaveValue(o.transform().localScale(), base);
     OrderedJson components = OrderedJson::array();
     for (const auto& c : o.Components()) {
         if (dynamic_cast<Transform*>(c.get()) || c->IsDestroyRequested()) continue;

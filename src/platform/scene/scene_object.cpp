@@ -56,188 +56,6 @@ void Behaviour::SetEnabled(bool value) {
     if (Runtime* rt = Runtime::Current()) rt->OnBehaviourEnabledChanged(*this);
 }
 
-// --- Transform -------------------------------------------------------------------
-
-Transform* Transform::parent() const { return sceneObject().parentTransform; }
-
-void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
-    SceneObject& self = sceneObject();
-    if (newParent == self.parentTransform) return;
-    // Refuse cycles: a transform cannot go under its own descendant.
-    for (Transform* t = newParent; t; t = t->parent())
-        if (t == this) return;
-
-    const Vec3 worldPos = position();
-    const Quat worldRot = rotation();
-    const Vec3 worldScale = lossyScale();
-
-    // Take ownership out of the current holder.
-    std::unique_ptr<SceneObject> owned;
-    auto takeFrom = [&](std::vector<std::unique_ptr<SceneObject>>& list) {
-        auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &self; });
-        if (it != list.end()) {
-            owned = std::move(*it);
-            list.erase(it);
-        }
-    };
-    if (self.parentTransform)
-        takeFrom(self.parentTransform->sceneObject().children);
-    else if (self.ownerScene)
-        takeFrom(self.ownerScene->roots);
-    if (!owned) return;
-
-    if (newParent) {
-        SceneObject& p = newParent->sceneObject();
-        self.parentTransform = newParent;
-        p.children.push_back(std::move(owned));
-        if (self.ownerScene != p.ownerScene) {
-            Scene* scene = p.ownerScene;
-            self.ForEachInHierarchy([&](SceneObject& o) { o.ownerScene = scene; });
-        }
-    } else {
-        self.parentTransform = nullptr;
-        self.ownerScene->roots.push_back(std::move(owned));
-    }
-
-    if (worldPositionStays) {
-        SetPosition(worldPos);
-        SetRotation(worldRot);
-        const Vec3 parentScale = newParent ? newParent->lossyScale() : Vec3::one;
-        auto div = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
-        localScale = {div(worldScale.x, parentScale.x), div(worldScale.y, parentScale.y),
-                      div(worldScale.z, parentScale.z)};
-    }
-    const bool parentActive = newParent ? newParent->sceneObject().activeInHierarchy() : true;
-    const bool before = self.activeInHierarchy();
-    self.UpdateActiveInHierarchy(parentActive);
-    if (before != self.activeInHierarchy())
-        if (Runtime* rt = Runtime::Current()) rt->OnActiveChanged(self);
-}
-
-int Transform::childCount() const { return static_cast<int>(sceneObject().children.size()); }
-
-Transform& Transform::GetChild(int index) const {
-    const auto& kids = sceneObject().children;
-    if (index < 0 || static_cast<size_t>(index) >= kids.size())
-        throw std::out_of_range("child index " + std::to_string(index) + " out of range");
-    return kids[static_cast<size_t>(index)]->transform();
-}
-
-std::vector<Transform*> Transform::Children() const {
-    std::vector<Transform*> out;
-    for (const auto& c : sceneObject().children) out.push_back(&c->transform());
-    return out;
-}
-
-Transform& Transform::root() {
-    Transform* t = this;
-    while (t->parent()) t = t->parent();
-    return *t;
-}
-
-bool Transform::IsChildOf(const Transform& other) const {
-    for (const Transform* t = this; t; t = t->parent())
-        if (t == &other) return true;
-    return false;
-}
-
-int Transform::GetSiblingIndex() const {
-    const SceneObject& self = sceneObject();
-    const auto& list = self.parentTransform ? self.parentTransform->sceneObject().children : self.ownerScene->roots;
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].get() == &self) return static_cast<int>(i);
-    return 0;
-}
-
-Transform* Transform::Find(std::string_view path) const {
-    const Transform* current = this;
-    while (!path.empty()) {
-        const size_t slash = path.find('/');
-        const std::string_view part = path.substr(0, slash);
-        const Transform* next = nullptr;
-        for (const auto& c : current->sceneObject().children)
-            if (c->name == part) {
-                next = &c->transform();
-                break;
-            }
-        if (!next) return nullptr;
-        current = next;
-        if (slash == std::string_view::npos) break;
-        path.remove_prefix(slash + 1);
-    }
-    return const_cast<Transform*>(current);
-}
-
-Vec3 Transform::position() const {
-    const Transform* p = parent();
-    return p ? p->TransformPoint(localPosition) : localPosition;
-}
-
-void Transform::SetPosition(Vec3 world) {
-    const Transform* p = parent();
-    localPosition = p ? p->InverseTransformPoint(world) : world;
-}
-
-Quat Transform::rotation() const {
-    const Transform* p = parent();
-    return p ? p->rotation() * localRotation : localRotation;
-}
-
-void Transform::SetRotation(Quat world) {
-    const Transform* p = parent();
-    localRotation = p ? Quat::Inverse(p->rotation()) * world : world;
-}
-
-void Transform::SetPositionAndRotation(Vec3 p, Quat r) {
-    SetPosition(p);
-    SetRotation(r);
-}
-
-Vec3 Transform::lossyScale() const {
-    const Transform* p = parent();
-    return p ? Vec3::Scale(p->lossyScale(), localScale) : localScale;
-}
-
-Matrix4x4 Transform::localToWorldMatrix() const {
-    const Matrix4x4 local = Matrix4x4::TRS(localPosition, localRotation, localScale);
-    const Transform* p = parent();
-    return p ? p->localToWorldMatrix() * local : local;
-}
-
-Matrix4x4 Transform::worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
-
-Vec3 Transform::TransformPoint(Vec3 p) const { return localToWorldMatrix().MultiplyPoint3x4(p); }
-
-Vec3 Transform::InverseTransformPoint(Vec3 p) const { return worldToLocalMatrix().MultiplyPoint3x4(p); }
-
-Vec3 Transform::TransformVector(Vec3 v) const { return localToWorldMatrix().MultiplyVector(v); }
-
-Vec3 Transform::InverseTransformVector(Vec3 v) const { return worldToLocalMatrix().MultiplyVector(v); }
-
-void Transform::Translate(Vec3 translation, Space relativeTo) {
-    SetPosition(position() + (relativeTo == Space::Self ? TransformDirection(translation) : translation));
-}
-
-void Transform::Rotate(Vec3 eulers, Space relativeTo) {
-    const Quat q = Quat::Euler(eulers);
-    if (relativeTo == Space::Self)
-        localRotation = localRotation * q;
-    else
-        SetRotation(q * rotation());
-}
-
-void Transform::RotateAround(Vec3 point, Vec3 axis, float angle) {
-    const Quat q = Quat::AngleAxis(angle, axis);
-    SetPosition(point + q * (position() - point));
-    SetRotation(q * rotation());
-}
-
-void Transform::LookAt(Vec3 worldPosition, Vec3 worldUp) {
-    const Vec3 dir = worldPosition - position();
-    if (dir.sqrMagnitude() == 0) return;
-    SetRotation(Quat::LookRotation(dir, worldUp));
-}
-
 // --- SceneObject -------------------------------------------------------------------
 
 SceneObject::SceneObject() = default;
@@ -249,7 +67,7 @@ SceneObject::~SceneObject() {
     components.clear();
 }
 
-SceneObject& SceneObject::Create(std::string name, Scene* scene) {
+SceneObject& SceneObject::Create(std::string name, Scene* scene, TransformKind kind) {
     Runtime& rt = Runtime::Require();
     Scene& target = scene ? *scene : rt.GetActiveScene();
     std::unique_ptr<SceneObject> obj(new SceneObject());
@@ -258,7 +76,10 @@ SceneObject& SceneObject::Create(std::string name, Scene* scene) {
     SceneObject& ref = *obj;
     target.roots.push_back(std::move(obj));
     ref.activeInTree = true;
-    ref.Attach(std::make_unique<Transform>(), ComponentTypeOf<Transform>());
+    if (kind == TransformKind::Rect)
+        ref.Attach(std::make_unique<RectTransform>(), ComponentTypeOf<RectTransform>());
+    else
+        ref.Attach(std::make_unique<Transform>(), ComponentTypeOf<Transform>());
     return ref;
 }
 
@@ -277,7 +98,8 @@ void SceneObject::SetLayer(int layer) { layerIndex = std::clamp(layer, 0, Layers
 void SceneObject::SetActive(bool value) {
     if (activeFlag == value) return;
     activeFlag = value;
-    const bool parentActive = parentTransform ? parentTransform->sceneObject().activeInHierarchy() : true;
+    const Transform* parent = transform().parent();
+    const bool parentActive = parent ? parent->sceneObject().activeInHierarchy() : true;
     const bool before = activeInTree;
     UpdateActiveInHierarchy(parentActive);
     if (before != activeInTree)

@@ -1,6 +1,7 @@
 // The scene model: objects with a transform and components, grouped in scenes.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -93,14 +94,50 @@ private:
     bool enabledFlag = true;
 };
 
-// Position, rotation and scale relative to the parent; every SceneObject has one.
-class Transform final : public Component {
-public:
-    Vec3 localPosition;
-    Quat localRotation;
-    Vec3 localScale = Vec3::one;
+// How an object's transform is laid out: chosen when the object is created
+// and fixed for its life.
+enum class TransformKind : uint8_t {
+    Plain = 0,  // Transform
+    Rect = 1,   // RectTransform, the UI toolkit's rectangle
+};
 
-    Transform* parent() const;
+// Position, rotation and scale relative to the parent; every SceneObject has
+// one. The pose is read through accessors and written through setters only.
+//
+// World values (position(), rotation(), lossyScale(), the matrices) are
+// cached. A write marks the transform and its descendants stale, stopping at
+// those already stale; a read refreshes only the stale part of the chain above
+// it, with the same arithmetic as the recursive definition (the parent's
+// local-to-world matrix times this transform's TRS), so cached and recomputed
+// values are equal bit for bit. A stale transform's descendants are always
+// stale too.
+//
+// Change counts, for services that mirror poses (physics bodies):
+// - changeCount() grows with every write of this transform's own pose: a
+//   local or world setter, Translate, Rotate, LookAt..., and re-parenting
+//   (which also counts the local writes that keep the world pose). A write
+//   counts even when it stores the value already there.
+// - worldChangeCount() differs from a value read earlier exactly when the
+//   world pose has been written since, by this transform, an ancestor or a
+//   re-parent. Several writes between two reads may count once.
+// Reads never change either count.
+class Transform : public Component {
+public:
+    Transform() : Transform(TransformKind::Plain) {}
+
+    TransformKind kind() const { return transformKind; }
+
+    Vec3 localPosition() const { return local.position; }
+    Quat localRotation() const { return local.rotation; }
+    Vec3 localScale() const { return local.scale; }
+    void SetLocalPosition(Vec3 position);
+    void SetLocalRotation(Quat rotation);
+    void SetLocalScale(Vec3 scale);
+
+    uint64_t changeCount() const { return ownChanges; }
+    uint64_t worldChangeCount() const { return World().changes; }
+
+    Transform* parent() const { return parentTransform; }
     // Keeps the world pose by default, like re-parenting in an editor.
     void SetParent(Transform* newParent, bool worldPositionStays = true);
     int childCount() const;
@@ -112,15 +149,15 @@ public:
     // A descendant by name or by "a/b/c" path; null when none.
     Transform* Find(std::string_view path) const;
 
-    Vec3 position() const;
+    Vec3 position() const { return World().position; }
     void SetPosition(Vec3 world);
-    Quat rotation() const;
+    Quat rotation() const { return World().rotation; }
     void SetRotation(Quat world);
     Vec3 eulerAngles() const { return rotation().eulerAngles(); }
     void SetEulerAngles(Vec3 euler) { SetRotation(Quat::Euler(euler)); }
-    Vec3 localEulerAngles() const { return localRotation.eulerAngles(); }
-    void SetLocalEulerAngles(Vec3 euler) { localRotation = Quat::Euler(euler); }
-    Vec3 lossyScale() const;
+    Vec3 localEulerAngles() const { return local.rotation.eulerAngles(); }
+    void SetLocalEulerAngles(Vec3 euler) { SetLocalRotation(Quat::Euler(euler)); }
+    Vec3 lossyScale() const { return World().lossyScale; }
     void SetPositionAndRotation(Vec3 p, Quat r);
 
     Vec3 forward() const { return rotation() * Vec3::forward; }
@@ -128,20 +165,68 @@ public:
     Vec3 up() const { return rotation() * Vec3::up; }
     void SetForward(Vec3 direction) { SetRotation(Quat::LookRotation(direction)); }
 
-    Matrix4x4 localToWorldMatrix() const;
-    Matrix4x4 worldToLocalMatrix() const;
-    Vec3 TransformPoint(Vec3 p) const;
-    Vec3 InverseTransformPoint(Vec3 p) const;
+    Matrix4x4 localToWorldMatrix() const { return World().localToWorld; }
+    Matrix4x4 worldToLocalMatrix() const { return Inverse(); }
+    Vec3 TransformPoint(Vec3 p) const { return World().localToWorld.MultiplyPoint3x4(p); }
+    Vec3 InverseTransformPoint(Vec3 p) const { return Inverse().MultiplyPoint3x4(p); }
     Vec3 TransformDirection(Vec3 d) const { return rotation() * d; }
     Vec3 InverseTransformDirection(Vec3 d) const { return Quat::Inverse(rotation()) * d; }
-    Vec3 TransformVector(Vec3 v) const;
-    Vec3 InverseTransformVector(Vec3 v) const;
+    Vec3 TransformVector(Vec3 v) const { return World().localToWorld.MultiplyVector(v); }
+    Vec3 InverseTransformVector(Vec3 v) const { return Inverse().MultiplyVector(v); }
 
     enum class Space { World = 0, Self = 1 };
     void Translate(Vec3 translation, Space relativeTo = Space::Self);
     void Rotate(Vec3 eulers, Space relativeTo = Space::Self);
     void RotateAround(Vec3 point, Vec3 axis, float angle);
     void LookAt(Vec3 worldPosition, Vec3 worldUp = Vec3::up);
+
+protected:
+    explicit Transform(TransformKind kind) : transformKind(kind) {}
+
+private:
+    struct Pose {
+        Vec3 position;
+        Quat rotation;
+        Vec3 scale = Vec3::one;
+    };
+    // The world values of the local pose under the parent's, and the count
+    // of the times they went stale. What a read or a stale mark touches
+    // comes first, next to the local pose, on as few cache lines as may be.
+    struct WorldCache {
+        bool stale = true;
+        bool inverseStale = true;
+        uint64_t changes = 0;
+        Vec3 position;
+        Quat rotation;
+        Vec3 lossyScale = Vec3::one;
+        Matrix4x4 localToWorld;
+        Matrix4x4 worldToLocal;  // valid only while !inverseStale
+    };
+
+    const WorldCache& World() const {
+        if (cache.stale) Refresh();
+        return cache;
+    }
+    void Refresh() const;
+    // The world-to-local matrix, inverted once per refresh and on demand.
+    const Matrix4x4& Inverse() const;
+    // Counts a write of the own pose and marks the world values stale.
+    void Changed();
+    void MarkStale();
+    static void MarkChildrenStale(const SceneObject& object);
+
+    Pose local;
+    mutable WorldCache cache;
+    uint64_t ownChanges = 0;
+    Transform* parentTransform = nullptr;  // the parent object's transform; null for a root
+    const TransformKind transformKind;
+};
+
+// A transform laid out as a rectangle by the UI toolkit. An object has one
+// when it was created with TransformKind::Rect, and keeps it for its life.
+class RectTransform final : public Transform {
+public:
+    RectTransform() : Transform(TransformKind::Rect) {}
 };
 
 // A named object of a scene. It owns its components and its child objects.
@@ -149,9 +234,10 @@ class SceneObject final : public Object {
 public:
     std::string tag = "Untagged";
 
-    // Creates an object in the active scene (or `scene`); active objects get
-    // Awake and OnEnable on their components as these are added.
-    static SceneObject& Create(std::string name, Scene* scene = nullptr);
+    // Creates an object in the active scene (or `scene`) with a transform of
+    // the given kind; active objects get Awake and OnEnable on their
+    // components as these are added.
+    static SceneObject& Create(std::string name, Scene* scene = nullptr, TransformKind kind = TransformKind::Plain);
     ~SceneObject() override;
 
     Transform& transform() const { return *transformComponent; }
@@ -205,7 +291,6 @@ private:
 
     Transform* transformComponent = nullptr;
     Scene* ownerScene = nullptr;
-    Transform* parentTransform = nullptr;
     std::vector<std::unique_ptr<Component>> components;
     std::vector<std::unique_ptr<SceneObject>> children;
     int layerIndex = 0;
@@ -363,9 +448,10 @@ std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const
 
 template <class T>
 T* SceneObject::GetComponentInParent(bool includeInactive) const {
-    for (const SceneObject* o = this; o; o = o->parentTransform ? &o->parentTransform->sceneObject() : nullptr) {
-        if (!includeInactive && !o->activeInTree) continue;
-        if (T* t = o->GetComponent<T>()) return t;
+    for (const Transform* up = &transform(); up; up = up->parent()) {
+        const SceneObject& o = up->sceneObject();
+        if (!includeInactive && !o.activeInTree) continue;
+        if (T* t = o.GetComponent<T>()) return t;
     }
     return nullptr;
 }

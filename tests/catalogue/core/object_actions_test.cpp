@@ -149,10 +149,10 @@ TEST_F(ObjectActionsTest, TransformPartsSetWorldOrLocalValues) {
         Run(step, &o);
         const Transform& t = o.transform();
         ExpectNear(t.position(), c.position, std::string(c.name) + ": position");
-        ExpectNear(t.localPosition, c.localPosition, std::string(c.name) + ": local position");
+        ExpectNear(t.localPosition(), c.localPosition, std::string(c.name) + ": local position");
         ExpectNear(t.eulerAngles(), c.euler, std::string(c.name) + ": rotation");
         ExpectNear(t.localEulerAngles(), c.localEuler, std::string(c.name) + ": local rotation");
-        ExpectNear(t.localScale, c.localScale, std::string(c.name) + ": scale");
+        ExpectNear(t.localScale(), c.localScale, std::string(c.name) + ": scale");
         EXPECT_EQ(t.parent() == &parent.transform(), c.parented) << c.name;
     }
 }
@@ -175,7 +175,7 @@ TEST_F(ObjectActionsTest, TransformReparentsBeforePlacing) {
 
     Run(step, &invoker);
     EXPECT_EQ(boat.transform().parent(), &dock.transform());
-    ExpectNear(boat.transform().localPosition, {7, 1, 1}, "local position from the invoker's position plus offset");
+    ExpectNear(boat.transform().localPosition(), {7, 1, 1}, "local position from the invoker's position plus offset");
     ExpectNear(boat.transform().position(), {1, 1, 3}, "world position under the turned dock");
 
     // Re-parenting under its own child is refused; the step still completes.

@@ -347,14 +347,14 @@ TEST_F(LifecycleTest, ComponentLookupsAcrossTheHierarchy) {
 
 TEST_F(LifecycleTest, SetParentKeepsOrResetsTheWorldPose) {
     SceneObject& parent = SceneObject::Create("p");
-    parent.transform().localPosition = {10, 0, 0};
-    parent.transform().localRotation = Quat::Euler(0, 90, 0);
+    parent.transform().SetLocalPosition({10, 0, 0});
+    parent.transform().SetLocalRotation(Quat::Euler(0, 90, 0));
     SceneObject& a = SceneObject::Create("a");
-    a.transform().localPosition = {0, 0, 5};
+    a.transform().SetLocalPosition({0, 0, 5});
     a.transform().SetParent(&parent.transform(), true);
     EXPECT_TRUE(Vec3::Distance(a.transform().position(), {0, 0, 5}) < 1e-4f);
     SceneObject& b = SceneObject::Create("b");
-    b.transform().localPosition = {0, 0, 5};
+    b.transform().SetLocalPosition({0, 0, 5});
     b.transform().SetParent(&parent.transform(), false);
     EXPECT_TRUE(Vec3::Distance(b.transform().position(), {15, 0, 0}) < 1e-4f);  // +Z turned to +X
 }

@@ -82,7 +82,14 @@ TEST(SceneFileErrors, NameTheFileThePathAndWhatWasExpected) {
          "level.json: nmae: unknown member of a scene (expected name, objects or templates)"},
         {"unknown object member", Json{{"objects", {{{"positon", {0, 0, 0}}}}}},
          "level.json: objects[0].positon: unknown member of an object (expected one of id, name, tag, layer, "
-         "active, position, rotation, scale, components, children)"},
+         "active, transform, position, rotation, scale, components, children)"},
+        {"unknown transform kind", Json{{"objects", {{{"transform", "Rect"}}}}},
+         "level.json: objects[0].transform: expected \"Transform\" or \"RectTransform\", got \"Rect\""},
+        {"transform kind not a name", Json{{"objects", {{{"name", "A"}, {"children", {{{"transform", 1}}}}}}}},
+         "level.json: objects[0].children[0].transform: expected \"Transform\" or \"RectTransform\", got 1"},
+        {"rect transform as a component", WithComponents({{{"type", "RectTransform"}}}),
+         "level.json: objects[0].components[0].type: a transform is not added as a component; give the object "
+         "\"transform\": \"RectTransform\""},
         {"bad layer", Json{{"objects", {{{"layer", "Nowhere"}}}}},
          "level.json: objects[0].layer: expected a layer name or number 0..31, got \"Nowhere\""},
         {"listener target without the operation",
