@@ -39,37 +39,35 @@ ListNesting* CurrentNesting() {
     return manager ? &manager->listNesting : nullptr;
 }
 
-// Counts a run as nested while it runs steps, and notes the step it runs for
-// the error of a start refused inside it. Managers are freed only between
-// frames, never inside the call that holds the scope.
+// Counts a run as nested while it runs steps (for `list`, null once freed),
+// and restores the outer run's list when it returns. Managers are freed only
+// between frames, never inside the call that holds the scope.
 class NestingScope {
 public:
-    NestingScope() : nesting(CurrentNesting()) {
+    explicit NestingScope(const IActionsList* list) : nesting(CurrentNesting()) {
         if (!nesting) return;
-        outerStep = nesting->step;
-        outerIndex = nesting->index;
+        outer = nesting->list;
+        nesting->list = list;
         ++nesting->depth;
     }
     ~NestingScope() {
         if (!nesting) return;
-        nesting->step = outerStep;
-        nesting->index = outerIndex;
+        nesting->list = outer;
         if (--nesting->depth == 0) nesting->refused = false;
     }
     NestingScope(const NestingScope&) = delete;
     NestingScope& operator=(const NestingScope&) = delete;
 
-    void Running(const IAction* step, int index) const {
-        if (!nesting) return;
-        nesting->step = step;
-        nesting->index = index;
-    }
-
 private:
     ListNesting* nesting;
-    const Platform::Component* outerStep = nullptr;
-    int outerIndex = -1;
+    const Platform::Component* outer = nullptr;
 };
+
+// The step the list is running; null when none.
+const IAction* RunningStep(const IActionsList& list) {
+    const int i = list.executingIndex;
+    return i >= 0 && i < static_cast<int>(list.actions.size()) ? list.actions[static_cast<size_t>(i)].get() : nullptr;
+}
 
 // Whether `list` (null once freed) may start a run now; see MAX_NESTED_STARTS.
 bool StartAllowed(const IActionsList* list) {
@@ -77,14 +75,16 @@ bool StartAllowed(const IActionsList* list) {
     if (!nesting || (nesting->depth < IActionsList::MAX_NESTED_STARTS && !nesting->refused)) return true;
     if (!nesting->refused) {
         nesting->refused = true;
+        const auto* outer = static_cast<const IActionsList*>(nesting->list);
+        const IAction* step = outer ? RunningStep(*outer) : nullptr;
         std::string message = "list start refused: " + std::to_string(nesting->depth) +
                               " list starts are nested in this call";
-        if (const Platform::Component* step = nesting->step)
-            message += ", the last by step " + std::to_string(nesting->index) + " (" + step->GetTypeName() +
+        if (step)
+            message += ", the last by step " + std::to_string(outer->executingIndex) + " (" + step->GetTypeName() +
                        ") on '" + step->sceneObject().name + "'";
         if (list) message += "; the list on '" + list->sceneObject().name + "' does not run";
         message += " (does a list start itself?)";
-        Platform::Log::Error(message, nesting->step ? static_cast<const Platform::Object*>(nesting->step) : list);
+        Platform::Log::Error(message, step ? static_cast<const Platform::Object*>(step) : list);
     }
     return false;
 }
@@ -137,8 +137,8 @@ public:
     // read again, and instant steps must cost little more than the call.
     StepRef Advance() {
         const bool tracing = Platform::Trace::Enabled();
-        const NestingScope nesting;
         Shared& state = *shared;
+        const NestingScope nesting(state.list);
         Parameters params = Params();
         int i = index;
         for (;;) {
@@ -155,7 +155,6 @@ public:
                 continue;
             }
             if (owner) owner->executingIndex = i;
-            nesting.Running(step, i);
             if (tracing) {
                 index = i;
                 TraceStep("step-start", step->GetTypeName());

@@ -13,9 +13,9 @@ public:
     // which refuses starts nested too deep.
     struct ListNesting {
         int depth = 0;
-        // The step the innermost run is running, and its index in its list.
-        const Platform::Component* step = nullptr;
-        int index = -1;
+        // The list of the innermost run (null once freed): its executingIndex
+        // names the step that made a start.
+        const Platform::Component* list = nullptr;
         // A start was refused in this call chain: every further start is
         // refused until the chain unwinds, so a list that starts itself twice
         // cannot branch out into exponentially many starts.
