@@ -264,29 +264,47 @@ Parser::Subtree Parser::ParseChain() {
     const auto joins = [this] { return tokenizer.currentToken == FIRST || tokenizer.currentToken == SECOND; };
     const Subtree first = (this->*Operand)();
     if (!joins()) return first;
-    // Operands and operators are gathered in the arena, then copied into
-    // arrays of their final size there: a chain costs no heap allocation.
-    std::pmr::vector<const Node*> operands({first.node}, &arena);
-    std::pmr::vector<NodeBinary::Op> ops(&arena);
-    int depth = first.depth;
+    const NodeBinary::Op op = BinaryOp(tokenizer.currentToken);
+    tokenizer.NextToken();
+    const Subtree second = (this->*Operand)();
+    int depth = std::max(first.depth, second.depth);
+    if (!joins()) return Make<NodeBinary>(depth + 1, first.node, second.node, op);
+
+    // Three operands or more: one node over arrays in the arena, doubled as
+    // they fill (the arena frees nothing until the parser goes).
+    std::size_t capacity = 8;
+    std::size_t count = 2;
+    const Node** operands = Allocate<const Node*>(capacity);
+    NodeBinary::Op* ops = Allocate<NodeBinary::Op>(capacity);
+    operands[0] = first.node;
+    operands[1] = second.node;
+    ops[0] = op;
     while (joins()) {
-        ops.push_back(BinaryOp(tokenizer.currentToken));
+        if (count == capacity) {
+            capacity *= 2;
+            operands = Grown(operands, count, capacity);
+            ops = Grown(ops, count - 1, capacity);
+        }
+        ops[count - 1] = BinaryOp(tokenizer.currentToken);
         tokenizer.NextToken();
         const Subtree next = (this->*Operand)();
-        operands.push_back(next.node);
+        operands[count++] = next.node;
         depth = std::max(depth, next.depth);
     }
-    if (operands.size() == 2) return Make<NodeBinary>(depth + 1, operands[0], operands[1], ops[0]);
-    const Node* const* keptOperands = Copy(operands);
-    const NodeBinary::Op* keptOps = Copy(ops);
-    return Make<NodeChain>(depth + 1, keptOperands, keptOps, operands.size());
+    return Make<NodeChain>(depth + 1, operands, ops, count);
 }
 
 template <class T>
-T* Parser::Copy(const std::pmr::vector<T>& items) {
-    T* kept = static_cast<T*>(arena.allocate(items.size() * sizeof(T), alignof(T)));
-    std::copy(items.begin(), items.end(), kept);
-    return kept;
+T* Parser::Allocate(std::size_t count) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return static_cast<T*>(arena.allocate(count * sizeof(T), alignof(T)));
+}
+
+template <class T>
+T* Parser::Grown(T* items, std::size_t used, std::size_t capacity) {
+    T* grown = Allocate<T>(capacity);
+    std::copy(items, items + used, grown);
+    return grown;
 }
 
 Parser::Subtree Parser::ParseUnary() {

@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace Loomwork::Core::Math {
 
@@ -178,9 +177,12 @@ private:
 
     template <class T, class... Args>
     Subtree Make(int depth, Args... args);
-    // A copy of `items` in the arena.
+    // Room for `count` items in the arena, and a larger copy of the first
+    // `used` of `items`.
     template <class T>
-    T* Copy(const std::pmr::vector<T>& items);
+    T* Allocate(std::size_t count);
+    template <class T>
+    T* Grown(T* items, std::size_t used, std::size_t capacity);
 
     // Room for the tree of a typical expression (about forty tokens) without
     // touching the heap; larger trees continue in heap blocks.
