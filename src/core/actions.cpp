@@ -32,6 +32,65 @@ int WrappingAdd(int i, int r) {
     return static_cast<int>(static_cast<uint32_t>(i) + static_cast<uint32_t>(r));
 }
 
+using ListNesting = CoroutinesManager::ListNesting;
+
+// The nesting of list starts in the current call, kept by the manager that
+// hosts the runs; null while the application quits and no manager is left.
+ListNesting* CurrentNesting() {
+    CoroutinesManager* manager = CoroutinesManager::Instance();
+    return manager ? &manager->listNesting : nullptr;
+}
+
+// Counts a run as nested while it runs steps (for `list`, null once freed),
+// and restores the outer run's list when it returns. Managers are freed only
+// between frames, never inside the call that holds the scope.
+class NestingScope {
+public:
+    explicit NestingScope(const IActionsList* list) : nesting(CurrentNesting()) {
+        if (!nesting) return;
+        outer = nesting->list;
+        nesting->list = list;
+        ++nesting->depth;
+    }
+    ~NestingScope() {
+        if (!nesting) return;
+        nesting->list = outer;
+        if (--nesting->depth == 0) nesting->refused = false;
+    }
+    NestingScope(const NestingScope&) = delete;
+    NestingScope& operator=(const NestingScope&) = delete;
+
+private:
+    ListNesting* nesting;
+    const Platform::Component* outer = nullptr;
+};
+
+// The step the list is running; null when none.
+const IAction* RunningStep(const IActionsList& list) {
+    const int i = list.executingIndex;
+    return i >= 0 && i < static_cast<int>(list.actions.size()) ? list.actions[static_cast<size_t>(i)].get() : nullptr;
+}
+
+// Whether `list` (null once freed) may start a run now; see MAX_NESTED_STARTS.
+bool StartAllowed(const IActionsList* list) {
+    ListNesting* nesting = CurrentNesting();
+    if (!nesting || (nesting->depth < IActionsList::MAX_NESTED_STARTS && !nesting->refused)) return true;
+    if (!nesting->refused) {
+        nesting->refused = true;
+        const auto* outer = static_cast<const IActionsList*>(nesting->list);
+        const IAction* step = outer ? RunningStep(*outer) : nullptr;
+        std::string message = "list start refused: " + std::to_string(nesting->depth) +
+                              " list starts are nested in this call";
+        if (step)
+            message += ", the last by step " + std::to_string(outer->executingIndex) + " (" + step->GetTypeName() +
+                       ") on '" + step->sceneObject().name + "'";
+        if (list) message += "; the list on '" + list->sceneObject().name + "' does not run";
+        message += " (does a list start itself?)";
+        Platform::Log::Error(message, step ? static_cast<const Platform::Object*>(step) : list);
+    }
+    return false;
+}
+
 }  // namespace
 
 // --- the run -------------------------------------------------------------------
@@ -63,12 +122,15 @@ public:
         owns = true;
     }
 
-    void Begin() {
+    // False when the start is refused (nothing has changed then).
+    bool Begin() {
+        if (!StartAllowed(shared->list)) return false;
         if (IActionsList* owner = shared->list) {
             owner->cancelExecution = false;
             owner->isExecuting = true;
         }
         index = 0;
+        return true;
     }
 
     // Runs steps from the current index until one has to wait (its wrapper is
@@ -78,6 +140,7 @@ public:
     StepRef Advance() {
         const bool tracing = Platform::Trace::Enabled();
         Shared& state = *shared;
+        const NestingScope nesting(state.list);
         Parameters params = Params();
         int i = index;
         for (;;) {
@@ -150,13 +213,17 @@ public:
             return false;
         }
         const YieldValue& result = step.result();
-        if (step.Interrupted() || std::holds_alternative<std::monostate>(result)) {
+        if (step.Abandoned()) {
+            // Its object went while it waited: it has ended, and the run goes
+            // on with the next step, whatever it yielded last.
+        } else if (step.Interrupted() || std::holds_alternative<std::monostate>(result)) {
             // Ended by the host (which reported why), or without a value to
             // continue by: no further step starts.
             Finish();
             return false;
+        } else if (const int* r = std::get_if<int>(&result)) {
+            index = WrappingAdd(index, *r);
         }
-        if (const int* r = std::get_if<int>(&result)) index = WrappingAdd(index, *r);
         if (index >= static_cast<int>(shared->Get().size())) {
             Finish();
             return false;
@@ -232,7 +299,7 @@ IActionsList::~IActionsList() {
 
 Routine IActionsList::Drive(Run run, StepRef waiting, bool started) {
     if (!started) {
-        run.Begin();
+        if (!run.Begin()) co_return;
         waiting = run.Advance();
     }
     while (waiting) {
@@ -242,16 +309,17 @@ Routine IActionsList::Drive(Run run, StepRef waiting, bool started) {
     }
 }
 
-void IActionsList::Execute(Ref<SceneObject> target, Callback callback, Parameters parameters) {
-    isExecuting = true;
+bool IActionsList::Execute(Ref<SceneObject> target, Callback callback, Parameters parameters) {
     // The head of the list runs here, without a routine; one is made only
     // when a step has to wait.
     Run run(*this, std::move(target), std::move(callback), parameters);
-    run.Begin();
+    if (!run.Begin()) return false;
     StepRef waiting = run.Advance();
-    if (!waiting) return;
-    CoroutinesManager::Start(Drive(std::move(run), std::move(waiting), true));
+    if (waiting) CoroutinesManager::Start(Drive(std::move(run), std::move(waiting), true));
+    return true;
 }
+
+bool IActionsList::CanStart() const { return StartAllowed(this); }
 
 Routine IActionsList::ExecuteCoroutine(Ref<SceneObject> target, Callback callback, Parameters parameters) {
     Run run(*this, std::move(target), std::move(callback), parameters);
@@ -289,7 +357,10 @@ Routine IActionsList::ActionCoroutine::Wrap(StepRef self) {
         } catch (...) {
             self->failure = std::current_exception();
         }
-        if (!more) break;
+        if (!more) {
+            self->abandoned = self->target.Abandoned();
+            break;
+        }
         const YieldValue& value = self->target.Current();
         if (const auto* until = std::get_if<Platform::WaitUntil>(&value)) {
             // Test the step's own predicate in place rather than copying it.
@@ -310,21 +381,49 @@ void IActionsList::ActionCoroutine::Stop() {
 
 // --- Actions -------------------------------------------------------------------------
 
+// What the runs an Actions starts call when they finish: the component while
+// it lives; once it is freed, the onFinish hook it left behind, so a run that
+// outlives it still fires it.
+struct Actions::FinishRelay {
+    Actions* actions = nullptr;
+    Platform::EventHook<> onFinish;
+
+    void Finish() {
+        if (actions)
+            actions->OnFinish();
+        else
+            onFinish.Invoke();
+    }
+};
+
+Actions::~Actions() {
+    if (!relay) return;
+    relay->actions = nullptr;
+    relay->onFinish.TakeFrom(onFinish);
+}
+
+void Actions::ReleaseBlockingFlag() {
+    if (!holdsBlockingFlag) return;
+    holdsBlockingFlag = false;
+    IS_BLOCKING_ACTION_RUNNING = false;
+}
+
 void Actions::EnsureList() {
     if (!actionsList) actionsList = Ref<IActionsList>(&sceneObject().AddComponent<IActionsList>());
 }
 
 void Actions::Execute(Ref<SceneObject> target, Parameters parameters) {
     IActionsList* list = actionsList.get();
-    if (list && list->isExecuting) return;
+    if (list && (list->isExecuting || !list->CanStart())) return;
     if (!runInBackground) {
         if (IS_BLOCKING_ACTION_RUNNING) return;
         IS_BLOCKING_ACTION_RUNNING = true;
+        holdsBlockingFlag = true;
     }
     try {
         onExecute.Invoke(target);
     } catch (...) {
-        if (!runInBackground) IS_BLOCKING_ACTION_RUNNING = false;
+        ReleaseBlockingFlag();
         throw;
     }
     if (!list) {
@@ -332,7 +431,12 @@ void Actions::Execute(Ref<SceneObject> target, Parameters parameters) {
         OnFinish();
         return;
     }
-    list->Execute(std::move(target), RunCallback::Of<&Actions::OnFinish>(*this), parameters);
+    if (!relay) {
+        relay = std::make_shared<FinishRelay>();
+        relay->actions = this;
+    }
+    if (!list->Execute(std::move(target), RunCallback::Shared<&FinishRelay::Finish>(relay), parameters))
+        ReleaseBlockingFlag();
 }
 
 void Actions::OnFinish() {
@@ -343,7 +447,7 @@ void Actions::OnFinish() {
     } catch (...) {
         error = std::current_exception();
     }
-    if (!runInBackground) IS_BLOCKING_ACTION_RUNNING = false;
+    ReleaseBlockingFlag();
     if (destroyAfterFinishing && !isDestroyed) Platform::Destroy(sceneObject());
     if (error) std::rethrow_exception(error);
 }
@@ -354,9 +458,10 @@ void Actions::Stop() {
 
 void Actions::OnDestroy() {
     isDestroyed = true;
-    // The run goes on without this component; the game must not stay blocked.
-    if (IActionsList* list = actionsList.get(); list && list->isExecuting && !runInBackground)
-        IS_BLOCKING_ACTION_RUNNING = false;
+    // The run goes on without this component, which no longer blocks the
+    // game: its finish fires onFinish but leaves the flag to whoever holds
+    // it by then.
+    ReleaseBlockingFlag();
 }
 
 void Actions::Fields(FieldList<Actions>& f) {

@@ -22,9 +22,10 @@ using Platform::MethodList;
 using Platform::RoutineHandle;
 using Platform::YieldValue;
 
-// What a run calls when it finishes: any callable, or an operation of an
-// object, called only if that object is still alive then (this form keeps
-// no allocation on the start of a run).
+// What a run calls when it finishes: any callable, an operation of an
+// object, called only if that object is still alive then, or an operation of
+// a block the caller shares with its runs (the last two forms keep no
+// allocation on the start of a run).
 class RunCallback {
 public:
     RunCallback() = default;
@@ -38,13 +39,23 @@ public:
     static RunCallback Of(T& object) {
         RunCallback c;
         c.owner = Ref<Platform::Object>(static_cast<Platform::Object*>(&object));
-        c.thunk = [](Platform::Object& o) { (static_cast<T&>(o).*Method)(); };
+        c.thunk = [](void* o) { (static_cast<T*>(static_cast<Platform::Object*>(o))->*Method)(); };
+        return c;
+    }
+    template <auto Method, class T>
+    static RunCallback Shared(std::shared_ptr<T> block) {
+        RunCallback c;
+        c.block = std::move(block);
+        c.thunk = [](void* b) { (static_cast<T*>(b)->*Method)(); };
         return c;
     }
 
     void operator()() const {
         if (thunk) {
-            if (Platform::Object* o = owner.get()) thunk(*o);
+            if (block)
+                thunk(block.get());
+            else if (Platform::Object* o = owner.get())
+                thunk(o);
         } else if (function) {
             function();
         }
@@ -54,16 +65,24 @@ public:
 private:
     std::function<void()> function;
     Ref<Platform::Object> owner;
-    void (*thunk)(Platform::Object&) = nullptr;
+    std::shared_ptr<void> block;
+    void (*thunk)(void*) = nullptr;
 };
 
 // Holds and runs the steps. Runs are hosted by CoroutinesManager, not by the
 // list: a run goes on when the list's object is disabled or destroyed
-// (destroyed steps read as absent and are skipped) and reaches its finish.
+// (destroyed steps read as absent and are skipped, and a step destroyed while
+// it waits has ended) and reaches its finish.
 class IActionsList : public Behaviour {
 public:
     class ActionCoroutine;
     using Callback = RunCallback;
+
+    // Starts nested deeper than this in one call (a step starting a list from
+    // inside its own start, directly or through other lists) are refused with
+    // an error, and so is every further start until that call returns; the
+    // runs already going on go on.
+    static constexpr int MAX_NESTED_STARTS = 64;
 
     // The steps, in order; entries may be absent. Replace them only while idle:
     // running steps hold a view of this array.
@@ -78,11 +97,17 @@ public:
     // Starts a run. The instant steps at the head of the list have run when
     // this returns, and a list with no multi-frame step has finished and
     // called `callback`. A second run while one is going is not refused: both
-    // share executingIndex, isExecuting and the cancel flag.
-    void Execute(Ref<SceneObject> target, Callback callback, Parameters parameters);
+    // share executingIndex, isExecuting and the cancel flag. False when the
+    // start was refused for nesting too deep: nothing ran and `callback` is
+    // never called.
+    bool Execute(Ref<SceneObject> target, Callback callback, Parameters parameters);
     // The run as a routine, not started: start it on CoroutinesManager to wait
-    // for the whole list.
+    // for the whole list. A start refused for nesting too deep ends at once
+    // without calling `callback`.
     Routine ExecuteCoroutine(Ref<SceneObject> target, Callback callback, Parameters parameters);
+    // False when a start now would nest too deep (see MAX_NESTED_STARTS); the
+    // first refusal of a call is logged, naming the step that started the list.
+    bool CanStart() const;
     // No further step starts; the running one goes on to its end, then the run
     // finishes (the callback fires).
     void Cancel();
@@ -126,6 +151,9 @@ public:
     // True when the wrapper ended without the step ending (an error the host
     // caught in a nested routine or a wait, or the host going away).
     bool Interrupted() const { return !handle.IsRunning() && !completed && !stopped; }
+    // True when the step's object was destroyed while the step waited: the
+    // step has ended, without a jump.
+    bool Abandoned() const { return abandoned; }
 
     void Stop();
 
@@ -137,6 +165,7 @@ private:
     std::exception_ptr failure;
     bool completed = false;
     bool stopped = false;
+    bool abandoned = false;
 };
 
 // The component designers attach: starts its list, refuses a second start
@@ -157,15 +186,21 @@ public:
     // Destroy the carrying object when a run finishes.
     bool destroyAfterFinishing = false;
     ExecuteEvent onExecute;
+    // Fired at every finish of a run, also of a run that outlives this
+    // component: its hook then goes on with the run.
     Platform::EventHook<> onFinish;
 
-    // The start: ignored while the list runs, or when blocking and another
-    // blocking list runs; otherwise fires onExecute and starts the list.
+    ~Actions() override;
+
+    // The start: ignored while the list runs, when blocking and another
+    // blocking list runs, or when the list cannot start (nested too deep);
+    // otherwise fires onExecute and starts the list.
     virtual void Execute(Ref<SceneObject> target, Parameters parameters);
     virtual void Execute(Parameters parameters) { Execute(Ref<SceneObject>(), parameters); }
     virtual void Execute() { Execute(Ref<SceneObject>(), Parameters()); }
     virtual void ExecuteWithTarget(Ref<SceneObject> target) { Execute(target, Parameters()); }
-    // Called at every finish of a run started by Execute.
+    // Called at every finish of a run started by Execute. Releases the
+    // blocking flag only if a run of this component still holds it.
     virtual void OnFinish();
     virtual void Stop();
 
@@ -177,8 +212,17 @@ public:
     static void Methods(MethodList<Actions>& m);
 
 private:
+    struct FinishRelay;
+
     void EnsureList();
+    void ReleaseBlockingFlag();
+
     bool isDestroyed = false;
+    // A run of this component took the blocking flag and has not let it go:
+    // at most one does, since a blocking start is refused while the flag is held.
+    bool holdsBlockingFlag = false;
+    // Made at the first start and shared by every run this component starts.
+    std::shared_ptr<FinishRelay> relay;
 };
 
 }  // namespace Loomwork::Core

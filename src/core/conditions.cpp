@@ -1,7 +1,6 @@
 #include "core/conditions.hpp"
 
 #include "core/coroutines_manager.hpp"
-#include "platform/diagnostics/log.hpp"
 #include "platform/scene/register.hpp"
 
 namespace Loomwork::Core {
@@ -12,11 +11,11 @@ bool IConditionsList::Check(Ref<SceneObject> invoker, Parameters parameters) {
         if (!condition) continue;
         try {
             if (!condition->Check(invoker, parameters)) return false;
+        } catch (const CheckError&) {
+            throw;  // a nested evaluation already said where
         } catch (const std::exception& e) {
-            Platform::Log::Error(std::string(e.what()) + " (in check " + std::to_string(i) + ", " +
-                                     condition->GetTypeName() + ", of the conditions on '" + sceneObject().name + "')",
-                                 condition);
-            return false;
+            throw CheckError(std::string(e.what()) + " (in check " + std::to_string(i) + ", " +
+                             condition->GetTypeName() + ", of the conditions on '" + sceneObject().name + "')");
         }
     }
     return true;

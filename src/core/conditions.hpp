@@ -2,12 +2,20 @@
 // all pass, or its default actions when none passes.
 #pragma once
 
+#include <stdexcept>
 #include <vector>
 
 #include "core/actions.hpp"
 #include "core/condition.hpp"
 
 namespace Loomwork::Core {
+
+// A check raised an error: the evaluation it was part of has no answer. The
+// message is the check's, followed by which check of which list raised it.
+class CheckError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // A conjunction of checks.
 class IConditionsList : public Behaviour {
@@ -16,8 +24,9 @@ public:
     std::vector<Ref<ICondition>> conditions;
 
     // True when every check passes; stops at the first that fails, so later
-    // checks (and their side effects) are not reached. A check that raises an
-    // error is reported against it and counts as failed.
+    // checks (and their side effects) are not reached. An error raised by a
+    // check is not an answer: it ends the evaluation as a CheckError, which
+    // the caller reports (a step that asked fails as a step).
     bool Check(Ref<SceneObject> invoker, Parameters parameters);
 
     static void Fields(FieldList<IConditionsList>& f);
@@ -49,7 +58,8 @@ public:
 
     virtual void Interact() { Interact(Ref<SceneObject>(), Parameters()); }
     // Starts the first passing clause's actions (or the default actions, with
-    // no parameters) and returns at once.
+    // no parameters) and returns at once. A check's error (CheckError) ends
+    // the evaluation: no branch runs.
     virtual void Interact(Ref<SceneObject> target, Parameters parameters);
     // Evaluates and runs a branch, ending when its list has finished. Talks to
     // the lists directly: no events fire and the Actions' own checks do not apply.

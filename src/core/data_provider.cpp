@@ -34,6 +34,12 @@ std::unique_ptr<IDataProvider::Transaction> IDataProvider::BeginTransaction() {
     return std::make_unique<Transaction>();
 }
 
+std::unique_ptr<IDataProvider::Transaction> IDataProvider::BeginReadTransaction() {
+    return std::make_unique<Transaction>();
+}
+
+std::optional<std::vector<std::string>> IDataProvider::KeysWithPrefix(const std::string&) { return std::nullopt; }
+
 void IDataProvider::Fields(Platform::FieldList<IDataProvider>& f) {
     LOOMWORK_FIELD(f, title);
     LOOMWORK_FIELD(f, description);
@@ -85,7 +91,7 @@ void DataProviderDefault::SetInt(const std::string& key, int value) { WritableSt
 namespace {
 class StoreTransaction final : public IDataProvider::Transaction {
 public:
-    explicit StoreTransaction(KeyValueStore& store) : scope(store.BeginTransaction()) {}
+    explicit StoreTransaction(KeyValueStore::Transaction scope) : scope(std::move(scope)) {}
     void Commit() override { scope.Commit(); }
 
 private:
@@ -94,7 +100,19 @@ private:
 }  // namespace
 
 std::unique_ptr<IDataProvider::Transaction> DataProviderDefault::BeginTransaction() {
-    return std::make_unique<StoreTransaction>(WritableStore());
+    return std::make_unique<StoreTransaction>(WritableStore().BeginTransaction());
+}
+
+std::unique_ptr<IDataProvider::Transaction> DataProviderDefault::BeginReadTransaction() {
+    // Without a store every read gives its default: nothing to hold together.
+    KeyValueStore* store = Store();
+    if (!store) return std::make_unique<Transaction>();
+    return std::make_unique<StoreTransaction>(store->BeginReadTransaction());
+}
+
+std::optional<std::vector<std::string>> DataProviderDefault::KeysWithPrefix(const std::string& prefix) {
+    KeyValueStore* store = Store();
+    return store ? store->KeysWithPrefix(prefix) : std::vector<std::string>{};
 }
 
 }  // namespace Loomwork::Core

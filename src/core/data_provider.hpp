@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/reflection/fields.hpp"
 #include "platform/store/key_value_store.hpp"
@@ -41,6 +42,13 @@ public:
     // Writes until Commit() are kept together; undone when the scope ends
     // without it (for providers that support it).
     virtual std::unique_ptr<Transaction> BeginTransaction();
+    // Reads until the scope ends see one state of the store and take no write
+    // lock (for providers that support it).
+    virtual std::unique_ptr<Transaction> BeginReadTransaction();
+
+    // The stored keys starting with `prefix`, in ascending order; nullopt for
+    // a provider that cannot list its keys (the default).
+    virtual std::optional<std::vector<std::string>> KeysWithPrefix(const std::string& prefix);
 
     static void Fields(Platform::FieldList<IDataProvider>& f);
 };
@@ -59,6 +67,8 @@ public:
     void SetFloat(const std::string& key, float value) override;
     void SetInt(const std::string& key, int value) override;
     std::unique_ptr<Transaction> BeginTransaction() override;
+    std::unique_ptr<Transaction> BeginReadTransaction() override;
+    std::optional<std::vector<std::string>> KeysWithPrefix(const std::string& prefix) override;
 
 private:
     static Platform::KeyValueStore* Store();

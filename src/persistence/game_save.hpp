@@ -25,7 +25,12 @@ public:
 // Stored records are read leniently: a member the type does not know (one
 // that a later version of the game removed, or an earlier one wrote) is
 // skipped, so saves outlive changes of their record types. Members of the
-// wrong kind still make the record unreadable.
+// wrong kind still make the record unreadable, and so does a number beyond
+// the float range (records hold floats and int32s, so none is written). A
+// record type may declare
+//     void Stored(const Platform::JsonView& stored, Platform::LoadContext& ctx);
+// which runs after the fields are read: to note which members the stored
+// text held and to refuse values it cannot apply (through ctx.Fail).
 struct SaveDataType {
     std::string name;            // full name, for messages
     bool serializable = true;    // false: saving raises the non-serialisable error
@@ -91,6 +96,7 @@ const SaveDataType& SaveDataTypeOf() {
             auto record = std::make_shared<T>();
             Platform::LoadContext ctx = StoredReadContext(label);
             Platform::ReadValue(*record, j, ctx);
+            if constexpr (requires { record->Stored(j, ctx); }) record->Stored(j, ctx);
             return record;
         };
         return t;

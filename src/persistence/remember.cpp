@@ -1,5 +1,8 @@
 #include "persistence/remember.hpp"
 
+#include <cmath>
+#include <initializer_list>
+
 #include "persistence/save_load_manager.hpp"
 #include "platform/base/culture.hpp"
 #include "platform/diagnostics/log.hpp"
@@ -38,8 +41,13 @@ bool RememberBase::DestroyedByGameplay() const {
     return Playing() && !(scene && scene->isUnloading());
 }
 
-void RememberBase::Start() {
-    if (!Playing()) return;
+void RememberBase::Start() { Register(); }
+
+void RememberBase::Register() {
+    // A component registered while inactive got its record then; its start
+    // on activation must not apply it again.
+    if (registered || !Playing()) return;
+    registered = true;
     if (SaveLoadManager* manager = SaveLoadManager::Instance())
         manager->Initialize(this, static_cast<int>(SaveLoadManager::Priority::Normal), false);
 }
@@ -60,6 +68,25 @@ void RememberTransform::Memory::Fields(Platform::FieldList<Memory>& f) {
     LOOMWORK_FIELD(f, scale);
 }
 
+void RememberTransform::Memory::Stored(const Platform::JsonView& stored, Platform::LoadContext& ctx) {
+    hasPosition = stored.contains("position");
+    hasRotation = stored.contains("rotation");
+    hasScale = stored.contains("scale");
+    // A NaN or infinite placement would carry on into physics and every
+    // position derived from it.
+    const auto check = [&](const char* member, bool present, std::initializer_list<float> values) {
+        if (!present) return;
+        for (float v : values)
+            if (!std::isfinite(v)) {
+                auto scope = ctx.Member(member);
+                ctx.Expected("finite numbers", stored[member]);
+            }
+    };
+    check("position", hasPosition, {position.x, position.y, position.z});
+    check("rotation", hasRotation, {rotation.x, rotation.y, rotation.z, rotation.w});
+    check("scale", hasScale, {scale.x, scale.y, scale.z});
+}
+
 const Persistence::SaveDataType& RememberTransform::GetSaveDataType() {
     return Persistence::SaveDataTypeOf<Memory>();
 }
@@ -76,10 +103,11 @@ std::shared_ptr<Persistence::SaveRecord> RememberTransform::GetSaveData() {
 void RememberTransform::OnLoad(std::shared_ptr<Persistence::SaveRecord> generic) {
     auto memory = std::dynamic_pointer_cast<Memory>(generic);
     if (!memory || isDestroyed) return;
-    Log::Info("On Load Memory Transform: " + VectorText(memory->scale), this);
-    if (rememberPosition) transform().SetPosition(memory->position);
-    if (rememberRotation) transform().SetRotation(memory->rotation);
-    if (rememberScale) transform().SetLocalScale(memory->scale);
+    Log::Info("On Load Memory Transform: " + VectorText(memory->hasScale ? memory->scale : transform().localScale()),
+              this);
+    if (rememberPosition && memory->hasPosition) transform().SetPosition(memory->position);
+    if (rememberRotation && memory->hasRotation) transform().SetRotation(memory->rotation);
+    if (rememberScale && memory->hasScale) transform().SetLocalScale(memory->scale);
 }
 
 void RememberTransform::Fields(Platform::FieldList<RememberTransform>& f) {
@@ -92,6 +120,10 @@ void RememberTransform::Fields(Platform::FieldList<RememberTransform>& f) {
 
 void RememberActive::Memory::Fields(Platform::FieldList<Memory>& f) { LOOMWORK_FIELD(f, state); }
 
+void RememberActive::Memory::Stored(const Platform::JsonView& stored, Platform::LoadContext&) {
+    hasState = stored.contains("state");
+}
+
 const Persistence::SaveDataType& RememberActive::GetSaveDataType() { return Persistence::SaveDataTypeOf<Memory>(); }
 
 std::shared_ptr<Persistence::SaveRecord> RememberActive::GetSaveData() {
@@ -102,7 +134,15 @@ std::shared_ptr<Persistence::SaveRecord> RememberActive::GetSaveData() {
 
 void RememberActive::Awake() {
     GlobalID::Awake();
-    if (Playing()) defaultState = sceneObject().activeSelf();
+    if (Playing() && !registered) defaultState = sceneObject().activeSelf();
+}
+
+void RememberActive::RegisterInactive() {
+    if (registered || IsAwake() || !Playing()) return;
+    CreateGuid();
+    defaultState = sceneObject().activeSelf();
+    state = defaultState ? State::Active : State::Inactive;
+    Register();
 }
 
 void RememberActive::Follow() {
@@ -121,7 +161,7 @@ void RememberActive::ResetData() {
 
 void RememberActive::OnLoad(std::shared_ptr<Persistence::SaveRecord> generic) {
     auto memory = std::dynamic_pointer_cast<Memory>(generic);
-    if (!memory || isDestroyed) return;
+    if (!memory || isDestroyed || !memory->hasState) return;
     switch (memory->state) {
         case State::Active: sceneObject().SetActive(true); break;
         case State::Inactive: sceneObject().SetActive(false); break;

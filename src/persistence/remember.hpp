@@ -27,8 +27,11 @@ protected:
     // Whether the object is going because gameplay destroyed it, not because
     // its scene is unloaded or the application quits.
     bool DestroyedByGameplay() const;
+    // Registers with the manager, once.
+    void Register();
 
     bool isDestroyed = false;
+    bool registered = false;
 };
 
 class RememberTransform : public RememberBase {
@@ -37,7 +40,15 @@ public:
         Platform::Vec3 position;  // world
         Platform::Quat rotation;  // world
         Platform::Vec3 scale;     // local
+        // Which members a stored record held: the others keep the object's
+        // current values.
+        bool hasPosition = true;
+        bool hasRotation = true;
+        bool hasScale = true;
+
         static void Fields(Platform::FieldList<Memory>& f);
+        // Notes the members present; refuses numbers that are not finite.
+        void Stored(const Platform::JsonView& stored, Platform::LoadContext& ctx);
     };
 
     bool rememberPosition = true;
@@ -59,7 +70,11 @@ public:
 
     struct Memory : Persistence::SaveRecord {
         State state = State::Active;  // stored as its number
+        // False when a stored record held no state: the object stays as it is.
+        bool hasState = true;
+
         static void Fields(Platform::FieldList<Memory>& f);
+        void Stored(const Platform::JsonView& stored, Platform::LoadContext& ctx);
     };
 
     const Persistence::SaveDataType& GetSaveDataType() override;
@@ -68,6 +83,11 @@ public:
     void OnLoad(std::shared_ptr<Persistence::SaveRecord> generic) override;
 
     void Awake() override;
+    // Registers the component while its object is inactive, as it is when its
+    // scene loads (the manager calls this then): such an object never awakes
+    // or starts until activated, yet once activated in play and saved it must
+    // be found by the next load. Its default state is inactive.
+    void RegisterInactive();
     void OnEnable() override { Follow(); }
     void OnDisable() override { Follow(); }
     // A gameplay destroy records Destroyed before the state is handed over;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/databases.hpp"
+#include "persistence/remember.hpp"
 #include "platform/base/clock.hpp"
 #include "platform/base/culture.hpp"
 #include "platform/diagnostics/log.hpp"
@@ -107,6 +108,7 @@ std::string SavesData::Text(const Profiles& profiles) { return Persistence::Stor
 void SavesData::Read(IDataProvider& provider) {
     profiles = Profiles{};
     unreadable = false;
+    rebuilt = false;
     const std::optional<std::string> text = ReadText(provider, SaveLoadManager::PROFILES_KEY);
     if (!text) {
         unreadable = true;
@@ -118,22 +120,59 @@ void SavesData::Read(IDataProvider& provider) {
     } catch (const std::exception& e) {
         profiles = Profiles{};
         unreadable = true;
-        Log::Error(std::string(e.what()) + " (the profile table is treated as empty and kept until the next save)");
+        std::string what = e.what();
+        try {
+            rebuilt = Rebuild(provider);
+        } catch (const std::exception& listing) {
+            what += "; its key lists cannot be listed: " + std::string(listing.what());
+        }
+        if (!rebuilt) {
+            Log::Error(what + " (the profile table is treated as empty and is not overwritten)");
+            return;
+        }
+        std::string numbers;
+        for (const auto& [number, record] : profiles) numbers += (numbers.empty() ? "" : ", ") + ProfileText(number);
+        Log::Error(what + " (the profile table is rebuilt from the stored key lists: " +
+                   (numbers.empty() ? std::string("no profile") : "profiles " + numbers) + ")");
     }
 }
 
+bool SavesData::Rebuild(IDataProvider& provider) {
+    const std::optional<std::vector<std::string>> keys = provider.KeysWithPrefix("gamedata:");
+    if (!keys) return false;
+    const std::string_view suffix = ":key-references";
+    std::vector<int> numbers;
+    for (const std::string& key : *keys) {
+        if (!key.ends_with(suffix)) continue;
+        const std::string_view middle = std::string_view(key).substr(9, key.size() - 9 - suffix.size());
+        const std::optional<int> number = Culture::Invariant().ParseInt(middle);
+        // Only a key the manager writes: "gamedata:01:..." for profile 1.
+        if (number && SaveLoadManager::GetKeyName(*number, suffix.substr(1)) == key) numbers.push_back(*number);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    for (int number : numbers) profiles[number];
+    return true;
+}
+
 void SavesData::OnSave(IDataProvider& provider, int profile) {
-    Runtime& rt = Runtime::Require();
-    profiles[profile].date = rt.culture().FormatDateTime(rt.clock().Now(), "G");
+    profiles[profile].date = Runtime::Require().clock().Now().ToIso();
+    if (unreadable && !rebuilt) {
+        Log::Error(std::string(SaveLoadManager::PROFILES_KEY) + " cannot be read and is not overwritten: profile " +
+                   ProfileText(profile) + " is saved but not listed in it");
+        return;
+    }
     Write(provider);
 }
 
 void SavesData::Write(IDataProvider& provider) {
     provider.SetString(SaveLoadManager::PROFILES_KEY, Text(profiles));
     unreadable = false;
+    rebuilt = false;
 }
 
 std::optional<Platform::DateTime> SavesData::ParseDate(const std::string& text) {
+    if (auto date = Platform::DateTime::ParseIso(text)) return date;
+    // Older stores hold the culture's general form.
     if (Runtime* rt = Runtime::Current())
         if (auto date = rt->culture().ParseDateTime(text)) return date;
     return Culture::Invariant().ParseDateTime(text);
@@ -236,7 +275,11 @@ void KeysData::Delete(IDataProvider& provider, int profile) const {
     bool readable = true;
     const Data current = GetCurrentKeys(provider, profile, &readable);
     if (!readable) return;
-    for (const std::string& key : current.keys) provider.DeleteKey(key);
+    // The list is stored data and may be damaged: only the profile's own
+    // keys are deleted, never another profile's or the table.
+    const std::string prefix = SaveLoadManager::GetKeyName(profile, "");
+    for (const std::string& key : current.keys)
+        if (key.starts_with(prefix)) provider.DeleteKey(key);
     provider.DeleteKey(KeyListKey(profile));
 }
 
@@ -335,6 +378,11 @@ void SaveLoadManager::OnCreate() {
             } else {
                 scenesData->additiveScenes.push_back(scene.name);
             }
+            // What remembers an object's active state registers even when the
+            // object is inactive, and so never starts.
+            for (Platform::SceneObject* root : scene.GetRootGameObjects())
+                for (RememberActive* remember : root->GetComponentsInChildren<RememberActive>(true))
+                    remember->RegisterInactive();
         },
         this);
     rt.sceneUnloaded.AddListener(
@@ -416,7 +464,22 @@ void SaveLoadManager::Save(int profile) {
         pending.push_back(Pending{false, profile, {}});
         return;
     }
-    SaveNow(profile);
+    SaveOrReport(profile);
+}
+
+void SaveLoadManager::SaveOrReport(int profile) {
+    try {
+        SaveNow(profile);
+    } catch (const NonSerializableException&) {
+        throw;  // a record type the game forgot to register: the caller's fault
+    } catch (const std::runtime_error& e) {
+        // A store that fails (disk full, locked by another process) must not
+        // stop the game: the save is reported once, and the store and the
+        // profile table keep the profile's previous save.
+        Log::Error("Save of profile " + ProfileText(profile) + " failed: " + e.what() +
+                       " (the profile keeps its previous save)",
+                   this);
+    }
 }
 
 void SaveLoadManager::SaveNow(int profile) {
@@ -491,7 +554,9 @@ void SaveLoadManager::StartLoad(int profile, std::function<void()> callback) {
     IsLoading = true;
     LoadedProfile = profile;
     data.Clear();
-    DropDestroyedEntries();
+    // Destroyed components stay registered: a load that does not rebuild
+    // their scene must not bring them back at the next save.
+    std::erase_if(storage, [](const Storage& e) { return !e.target.Present(); });
     std::stable_sort(storage.begin(), storage.end(),
                      [](const Storage& a, const Storage& b) { return a.priority > b.priority; });
     indexDirty = true;
@@ -514,17 +579,19 @@ Platform::Routine SaveLoadManager::LoadRoutine(int profile, std::function<void()
     }
 
     size_t loaded = 0;
-    // One read transaction for all the records, rather than one per read.
+    // One read transaction for all the records, rather than one per read: one
+    // snapshot, and no write lock, so another process's write does not stall it.
     IDataProvider& provider = Provider();
     std::unique_ptr<IDataProvider::Transaction> reading;
-    Guarded("load", [&] { reading = provider.BeginTransaction(); });
+    Guarded("load", [&] { reading = provider.BeginReadTransaction(); });
     for (size_t i = storage.size(); i-- > 0;) {
         if (i >= storage.size()) continue;
         const SaveTarget target = storage[i].target;
-        if (!target.Present() || target.IsDestroyed()) {
+        if (!target.Present()) {
             EraseEntry(i);
             continue;
         }
+        if (target.IsDestroyed()) continue;  // answers from its last state
         try {
             target.ResetData();
         } catch (const std::exception& e) {
@@ -551,7 +618,7 @@ void SaveLoadManager::RunPending() {
         if (next.load)
             StartLoad(next.profile, std::move(next.callback));
         else
-            Guarded("Save of profile " + ProfileText(next.profile), [&] { SaveNow(next.profile); });
+            Guarded("Save of profile " + ProfileText(next.profile), [&] { SaveOrReport(next.profile); });
     }
 }
 

@@ -33,7 +33,8 @@ using Persistence::SaveRecord;
 class SaveLoadManager;
 
 // The profile table: each profile's date of last save, as text in the
-// culture's general date-and-time pattern.
+// culture-independent form yyyy-MM-ddTHH:mm:ss[.fff], so that it reads the
+// same under every culture.
 class SavesData {
 public:
     struct Profile {
@@ -71,10 +72,13 @@ public:
     Profiles profiles;
 
     // Replaces the table with the stored one. A stored table that cannot be
-    // read is logged and the table stays empty; it is left in the store
-    // until the next save writes the table.
+    // read is logged and rebuilt from the profiles' stored key lists (their
+    // dates unknown), so that the next save, which writes the table, keeps
+    // every profile. A provider that cannot list its keys leaves it empty.
     void Read(IDataProvider& provider);
-    // Stamps `profile` with the current local date and time and writes the table.
+    // Stamps `profile` with the current local date and time and writes the
+    // table; a stored table that could be neither read nor rebuilt is not
+    // overwritten (logged instead), since that would drop the other profiles.
     void OnSave(IDataProvider& provider, int profile);
     void Write(IDataProvider& provider);
     // The profile saved last (ties keep the earlier in table order); -1 when
@@ -83,13 +87,21 @@ public:
     std::optional<int> LastSave() const;
     // Whether the stored table could not be read and has not been rewritten since.
     bool StoredTableUnreadable() const { return unreadable; }
+    // Whether the table could not be read and was rebuilt from the key lists.
+    bool Rebuilt() const { return rebuilt; }
 
-    // Reads a stored date with the current culture, then the invariant one.
+    // Reads a stored date in the form written, or in the general form of the
+    // current culture, then of the invariant one, which older stores hold.
     static std::optional<Platform::DateTime> ParseDate(const std::string& text);
     static std::string Text(const Profiles& profiles);
 
 private:
+    // The profiles that have a stored key list, by number; false when the
+    // provider cannot list its keys.
+    bool Rebuild(IDataProvider& provider);
+
     bool unreadable = false;
+    bool rebuilt = false;
 };
 
 // The scenes open at a save: the scene last loaded in single mode and those
@@ -128,8 +140,9 @@ public:
     Data GetCurrentKeys(IDataProvider& provider, int profile, bool* readable = nullptr) const;
     // Adds the keys not listed yet, in order, and stores the list.
     void Update(IDataProvider& provider, int profile, const std::vector<std::string>& keys) const;
-    // Deletes every listed key and the list itself. An unreadable list is
-    // logged and kept, as are the keys it may name.
+    // Deletes every listed key of the profile (one starting with its
+    // "gamedata:{0:D2}:" prefix; others are left) and the list itself. An
+    // unreadable list is logged and kept, as are the keys it may name.
     void Delete(IDataProvider& provider, int profile) const;
 };
 
@@ -221,7 +234,8 @@ public:
 
     // The registered components, in registration order; see Initialize. An
     // entry outlives its component's destruction (answering from the state it
-    // reported then) until a load or the deletion of the active profile.
+    // reported then, also through loads) until a component of the same name
+    // takes it over or the active profile is deleted.
     std::vector<Storage> storage;
     // Records held in memory: memorised at destruction or collected by the last save.
     RecordMap data;
@@ -251,8 +265,11 @@ public:
     void OnDestroyIGameSave(IGameSave* gameSave);
 
     // Stamps the profile's date in the table, tells onSave, and writes every
-    // record into `profile`, all in one store transaction: if any part fails
-    // (and then throws), the store keeps the profile's previous state.
+    // record into `profile`, all in one store transaction: if any part fails,
+    // the store and the table keep the profile's previous state. A failure of
+    // the store (or of what onSave runs) is logged once, naming the store and
+    // the reason, and the call returns as usual, so the game goes on; a
+    // record type that cannot be serialised raises NonSerializableException.
     // Requested during a load, it runs when the load ends; requested from
     // inside a save, it is ignored with a warning.
     void Save(int profile);
@@ -285,6 +302,7 @@ private:
     };
 
     void SaveNow(int profile);
+    void SaveOrReport(int profile);
     void StartLoad(int profile, std::function<void()> callback);
     Platform::Routine LoadRoutine(int profile, std::function<void()> callback);
     void RunPending();

@@ -55,6 +55,12 @@ std::unique_ptr<Platform::KeyValueStore> SaveStore::Open(const std::string& path
     }
 }
 
+std::vector<std::string> SaveStore::Problems() const {
+    std::vector<std::string> problems = store.Check();
+    if (problems == std::vector<std::string>{"ok"}) problems.clear();
+    return problems;
+}
+
 std::string SaveStore::ProfilePrefix(int profile) { return SaveLoadManager::GetKeyName(profile, ""); }
 
 void SaveStore::Fail(const std::string& what) const { throw SaveStoreError(store.Path() + ": " + what); }

@@ -49,6 +49,10 @@ public:
     // that cannot be read refuses the deletion.
     size_t Delete(int profile);
 
+    // What the store's full check finds (every page read): empty for a sound
+    // store, else one problem a line.
+    std::vector<std::string> Problems() const;
+
     // "gamedata:01:" for profile 1.
     static std::string ProfilePrefix(int profile);
 

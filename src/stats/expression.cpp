@@ -228,6 +228,12 @@ float NodeBinary::Evaluate() const {
     return op(left, rhs->Evaluate());
 }
 
+float NodeChain::Evaluate() const {
+    float value = operands[0]->Evaluate();
+    for (std::size_t i = 1; i < count; ++i) value = ops[i - 1](value, operands[i]->Evaluate());
+    return value;
+}
+
 // Parser
 
 Parser::Parser(std::string_view text) : tokenizer(text) {}
@@ -255,26 +261,63 @@ Parser::Subtree Parser::ParseMultiplyDivide() {
 
 template <Parser::Subtree (Parser::*Operand)(), Token FIRST, Token SECOND>
 Parser::Subtree Parser::ParseChain() {
-    Subtree lhs = (this->*Operand)();
-    for (Token token = tokenizer.currentToken; token == FIRST || token == SECOND; token = tokenizer.currentToken) {
+    const auto joins = [this] { return tokenizer.currentToken == FIRST || tokenizer.currentToken == SECOND; };
+    const Subtree first = (this->*Operand)();
+    if (!joins()) return first;
+    const NodeBinary::Op op = BinaryOp(tokenizer.currentToken);
+    tokenizer.NextToken();
+    const Subtree second = (this->*Operand)();
+    int depth = std::max(first.depth, second.depth);
+    if (!joins()) return Make<NodeBinary>(depth + 1, first.node, second.node, op);
+
+    // Three operands or more: one node over arrays in the arena, doubled as
+    // they fill (the arena frees nothing until the parser goes).
+    std::size_t capacity = 8;
+    std::size_t count = 2;
+    const Node** operands = Allocate<const Node*>(capacity);
+    NodeBinary::Op* ops = Allocate<NodeBinary::Op>(capacity);
+    operands[0] = first.node;
+    operands[1] = second.node;
+    ops[0] = op;
+    while (joins()) {
+        if (count == capacity) {
+            capacity *= 2;
+            operands = Grown(operands, count, capacity);
+            ops = Grown(ops, count - 1, capacity);
+        }
+        ops[count - 1] = BinaryOp(tokenizer.currentToken);
         tokenizer.NextToken();
-        const Subtree rhs = (this->*Operand)();
-        lhs = Make<NodeBinary>(std::max(lhs.depth, rhs.depth) + 1, lhs.node, rhs.node, BinaryOp(token));
+        const Subtree next = (this->*Operand)();
+        operands[count++] = next.node;
+        depth = std::max(depth, next.depth);
     }
-    return lhs;
+    return Make<NodeChain>(depth + 1, operands, ops, count);
+}
+
+template <class T>
+T* Parser::Allocate(std::size_t count) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return static_cast<T*>(arena.allocate(count * sizeof(T), alignof(T)));
+}
+
+template <class T>
+T* Parser::Grown(T* items, std::size_t used, std::size_t capacity) {
+    T* grown = Allocate<T>(capacity);
+    std::copy(items, items + used, grown);
+    return grown;
 }
 
 Parser::Subtree Parser::ParseUnary() {
     // A run of signs is read in a loop rather than by recursion, so a long
-    // run cannot exhaust the stack; plus signs are skipped.
-    std::size_t negations = 0;
+    // run cannot exhaust the stack. Plus signs are skipped, and negation is
+    // exact, so two minus signs cancel: the run is one negation or none.
+    bool negate = false;
     while (tokenizer.currentToken == Token::Add || tokenizer.currentToken == Token::Subtract) {
-        if (tokenizer.currentToken == Token::Subtract) ++negations;
+        if (tokenizer.currentToken == Token::Subtract) negate = !negate;
         tokenizer.NextToken();
     }
-    Subtree operand = ParseLeaf();
-    for (; negations > 0; --negations) operand = Make<NodeUnary>(operand.depth + 1, operand.node, Negate);
-    return operand;
+    const Subtree operand = ParseLeaf();
+    return negate ? Make<NodeUnary>(operand.depth + 1, operand.node, Negate) : operand;
 }
 
 Parser::Subtree Parser::ParseLeaf() {

@@ -127,13 +127,28 @@ public:
     Op op;
 };
 
+// Three or more operands joined by operators of one precedence, applied from
+// the left in a loop: operands[0] ops[0] operands[1] ... operands[count - 1].
+// However long the chain, it is one level of the tree.
+class NodeChain final : public Node {
+public:
+    NodeChain(const Node* const* operands, const NodeBinary::Op* ops, std::size_t count)
+        : operands(operands), ops(ops), count(count) {}
+    float Evaluate() const override;
+
+    const Node* const* operands;  // `count` of them
+    const NodeBinary::Op* ops;    // `count - 1` of them
+    std::size_t count;
+};
+
 // Recursive-descent parser. Precedence from low to high: + and - (left to
 // right), * and / (left to right), unary + and -, numbers and parentheses.
 class Parser {
 public:
     // Deepest tree, and deepest parenthesis nesting, accepted; bounds the
-    // stack both parsing and evaluating use. A chain of operators counts one
-    // level per operator, since its tree is that deep.
+    // stack both parsing and evaluating use. A chain of operators of one
+    // precedence ("1+2-3+...") is one level however long it is, and so is a
+    // run of signs.
     static constexpr int MAX_DEPTH = 256;
 
     // Builds the tokenizer over the text, which must outlive the parser.
@@ -162,6 +177,12 @@ private:
 
     template <class T, class... Args>
     Subtree Make(int depth, Args... args);
+    // Room for `count` items in the arena, and a larger copy of the first
+    // `used` of `items`.
+    template <class T>
+    T* Allocate(std::size_t count);
+    template <class T>
+    T* Grown(T* items, std::size_t used, std::size_t capacity);
 
     // Room for the tree of a typical expression (about forty tokens) without
     // touching the heap; larger trees continue in heap blocks.

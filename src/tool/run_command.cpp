@@ -19,6 +19,7 @@
 #include "platform/base/clock.hpp"
 #include "platform/base/culture.hpp"
 #include "platform/playback/input_file.hpp"
+#include "persistence/global_id.hpp"
 #include "platform/store/key_value_store.hpp"
 #include "platform/diagnostics/log.hpp"
 #include "platform/scene/resources.hpp"
@@ -253,6 +254,9 @@ int Run(const RunFlags& flags) {
 
 int Check(const std::string& scene) {
     const SceneSet set = LoadSceneSet(scene, std::nullopt);
+    for (const SceneSet::Entry& s : set.scenes)
+        for (const std::string& warning : Persistence::MissingIdWarnings(s.document->Root(), s.label))
+            std::cout << "warning: " << warning << '\n';
     std::cout << "ok: " << scene << ": " << set.scenes.size() << (set.scenes.size() == 1 ? " scene, " : " scenes, ")
               << set.resourceCount << (set.resourceCount == 1 ? " resource file" : " resource files") << '\n';
     return EXIT_OK;

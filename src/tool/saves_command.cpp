@@ -1,5 +1,5 @@
-// `loomwork saves list|show|delete --store FILE [PROFILE]`: the saved profiles
-// of a store file. A missing, foreign or damaged store and an unknown profile
+// `loomwork saves list|show|check|delete --store FILE [PROFILE]`: the saved
+// profiles of a store file, and a full check of the file. A missing, foreign or damaged store and an unknown profile
 // are one line on standard error and exit status 2, with the file untouched.
 #include <CLI/CLI.hpp>
 
@@ -73,6 +73,17 @@ int Show(SaveStore& saves, int profile) {
     return status;
 }
 
+// Reads every page of the file: a cost that grows with it, so only on demand.
+int Check(SaveStore& saves, const std::string& path) {
+    const std::vector<std::string> problems = saves.Problems();
+    if (problems.empty()) {
+        std::cout << "ok: " << path << '\n';
+        return EXIT_OK;
+    }
+    for (const std::string& problem : problems) std::cerr << "loomwork: " << path << ": damaged: " << problem << '\n';
+    return EXIT_USAGE;
+}
+
 int Delete(SaveStore& saves, int profile) {
     const size_t deleted = saves.Delete(profile);
     std::cout << "deleted profile " << ProfileName(profile) << " (" << deleted << (deleted == 1 ? " record)\n" : " records)\n");
@@ -83,7 +94,7 @@ int Delete(SaveStore& saves, int profile) {
 
 void AddSavesCommands(CLI::App& app, int& exitCode) {
     auto flags = std::make_shared<SavesFlags>();
-    CLI::App* saves = app.add_subcommand("saves", "List, show or delete the saved profiles of a store file");
+    CLI::App* saves = app.add_subcommand("saves", "List, show or delete the saved profiles of a store file, or check the file");
     saves->require_subcommand(1);
 
     CLI::App* list = saves->add_subcommand("list", "The profiles with the date of their last save");
@@ -95,6 +106,12 @@ void AddSavesCommands(CLI::App& app, int& exitCode) {
     show->add_option("PROFILE", flags->profile, "The profile number")->required();
     show->callback([flags, &exitCode] {
         exitCode = OnStore(flags->store, [&](SaveStore& s) { return Show(s, flags->profile); });
+    });
+
+    CLI::App* check = saves->add_subcommand("check", "Read every page of the store file and report any damage");
+    check->add_option("--store", flags->store, "The store file")->required();
+    check->callback([flags, &exitCode] {
+        exitCode = OnStore(flags->store, [&](SaveStore& s) { return Check(s, flags->store); });
     });
 
     CLI::App* remove = saves->add_subcommand("delete", "Delete a profile: its records, key list and table entry");

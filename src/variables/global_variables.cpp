@@ -39,7 +39,8 @@ void GlobalVariablesManager::RequireInit(bool force) {
     if (const std::unique_ptr<DatabaseVariables> database = Peers::LoadDatabaseCopy()) {
         if (GlobalVariables* globals = database->GetGlobalVariables()) {
             for (const AssetSlot<SOVariable>& reference : globals->references)
-                if (reference) variables->Add(reference->variable);
+                // The database copy's own variable: an exact copy, tags kept.
+                if (reference) variables->Add(reference->variable.Clone());
         }
     }
     if (!igamesaveInitialized) {

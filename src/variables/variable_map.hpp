@@ -20,11 +20,14 @@ public:
     }
     const Variable* Find(std::string_view name) const { return const_cast<VariableMap*>(this)->Find(name); }
 
-    // Adds a copy unless the name is taken: the first of a name wins.
-    bool Add(const Variable& variable) {
+    // Adds a copy (made by the copy constructor: tags start from 0) unless
+    // the name is taken: the first of a name wins.
+    bool Add(const Variable& variable) { return Add(Variable(variable)); }
+    // Adds the variable itself, tags included, unless the name is taken.
+    bool Add(Variable&& variable) {
         if (index.count(variable.name)) return false;
         index.emplace(variable.name, entries.size());
-        entries.push_back(std::make_unique<Variable>(variable));
+        entries.push_back(std::make_unique<Variable>(std::move(variable)));
         return true;
     }
 

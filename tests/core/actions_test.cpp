@@ -260,7 +260,7 @@ TEST_F(ActionsTest, AnErrorInsideAStepEndsTheRunNormally) {
     }
 }
 
-TEST_F(ActionsTest, ARunOutlivesItsListsObject) {
+TEST_F(ActionsTest, ARunOutlivesItsListsObjectAndFiresItsFinishHook) {
     // Steps on another object run on after the list's object is destroyed.
     SceneObject& other = SceneObject::Create("Other");
     Actions& a = MakeActions("Doomed");
@@ -277,10 +277,57 @@ TEST_F(ActionsTest, ARunOutlivesItsListsObject) {
     Frames(1);
     EXPECT_FALSE(list);
     EXPECT_FALSE(Actions::IS_BLOCKING_ACTION_RUNNING);  // released when the Actions went
+    // Another blocking list takes the flag meanwhile: the finish of the run
+    // that outlived its Actions must not release it.
+    Actions& next = MakeActions("Next");
+    next.runInBackground = false;
+    next.onFinish.AddListener([] { Seen().push_back("next finish"); });
+    AddYield(next, "next", {0, 0, 0, 0});
+    next.Execute();
+    EXPECT_TRUE(Actions::IS_BLOCKING_ACTION_RUNNING);
     Frames(2);
-    // The finish hook went with its component; the run still reached its end.
-    EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"execute@none", "wait", "later"}));
+    // The finish hook went on with the run and fired at its end.
+    EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"execute@none", "wait", "next", "later", "finish"}));
+    EXPECT_TRUE(Actions::IS_BLOCKING_ACTION_RUNNING) << "still held by Next";
+    Actions& third = MakeActions("Third");
+    third.runInBackground = false;
+    AddRecord(third, "third");
+    third.Execute();
+    EXPECT_TRUE(TakeSeen().empty()) << "one blocking list at a time";
+    Frames(3);
+    EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"next finish"}));
+    EXPECT_FALSE(Actions::IS_BLOCKING_ACTION_RUNNING);
     EXPECT_EQ(rt->routines().RunningCount(), 0u);
+}
+
+// A step whose object is destroyed while it waits has ended: the run goes on
+// with the next live step, whatever the step yielded last, and finishes at
+// its end.
+TEST_F(ActionsTest, AStepDestroyedWhileItWaitsEndsOnlyItself) {
+    constexpr int NEXT_FRAME = -999999;
+    for (const std::vector<int>& yields : {std::vector<int>{NEXT_FRAME, NEXT_FRAME, NEXT_FRAME, NEXT_FRAME},
+                                           std::vector<int>{5, 5, 5, 5}}) {
+        SCOPED_TRACE(yields[0] == NEXT_FRAME ? "waiting on a frame" : "after yielding a jump");
+        Start({});
+        Actions& a = MakeActions("L");
+        Watch(a);
+        SceneObject& doomed = SceneObject::Create("Doomed");
+        YieldStep& step = doomed.AddComponent<YieldStep>();
+        step.label = "doomed";
+        step.yields = yields;
+        a.actionsList->actions.emplace_back(&step);
+        AddYield(a, "next", {0, 0});
+        AddRecord(a, "last");
+        a.Execute();
+        Frames(1);
+        Destroy(doomed);
+        Frames(2);
+        EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"execute@none", "doomed", "next"}));
+        EXPECT_TRUE(a.actionsList->isExecuting);
+        Frames(2);
+        EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"last", "finish"}));
+        EXPECT_FALSE(a.actionsList->isExecuting);
+    }
 }
 
 // Multi-frame: waits `frames` frames, then ends on 0; its routine holds a

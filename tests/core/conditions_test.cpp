@@ -144,17 +144,33 @@ TEST_F(ConditionsTest, PatternSequences) {
     EXPECT_TRUE(p.Check());
 }
 
-TEST_F(ConditionsTest, AnErrorInsideACheckIsReportedAndCountsAsFailed) {
+// An error is not an answer: it ends the evaluation, no later clause is
+// checked and neither a branch nor the default actions run. The caller gets
+// the error, saying which check raised it, to report once.
+TEST_F(ConditionsTest, AnErrorInsideACheckEndsTheEvaluationWithoutABranch) {
     Conditions& c = MakeConditions();
     Clause& a = AddClause(c, "A", {true});
     a.conditionsList->conditions.front().As<RecordCheck>()->fail = true;
     AddClause(c, "B", {true});
-    c.Interact();
-    EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"A checked", "A.check0", "B checked", "B.check0", "B runs@none"}));
-    EXPECT_EQ(capture->Lines(), (std::vector<std::string>{
-                                    "error: list variable is empty (in check 0, RecordCheck, of the conditions on "
-                                    "'Branch')"}));
-    EXPECT_EQ(capture->entries.front().contextName, "Branch");
+    Actions& fallback = MakeActions("Fallback");
+    AddRecord(fallback, "fallback");
+    c.defaultActions = Ref<Actions>(&fallback);
+    try {
+        c.Interact();
+        ADD_FAILURE() << "no error";
+    } catch (const CheckError& e) {
+        EXPECT_STREQ(e.what(), "list variable is empty (in check 0, RecordCheck, of the conditions on 'Branch')");
+    }
+    EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"A checked", "A.check0"}));
+    EXPECT_TRUE(capture->Lines().empty()) << "reported by the caller, not here";
+    // The same in the coroutine form: the routine ends with the error.
+    EXPECT_THROW(
+        {
+            Routine r = c.InteractCoroutine(Ref<SceneObject>());
+            r.MoveNext();
+        },
+        CheckError);
+    EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"A checked", "A.check0"}));
 }
 
 TEST_F(ConditionsTest, InteractCoroutineEndsWhenTheBranchHasFinished) {

@@ -45,7 +45,7 @@ TEST_F(SaveLoadExample, ASecondRunRestoresWhatTheFirstSaved) {
     // Loading saves nothing: the profile keeps the first run's date and records.
     const RunResult list = Run({"saves", "list", "--store", store()});
     ASSERT_EQ(list.status, 0) << list.err;
-    EXPECT_EQ(list.out, "profile 01  saved 12/24/2026 18:30:00  5 records\n");
+    EXPECT_EQ(list.out, "profile 01  saved 2026-12-24T18:30:00.160  5 records\n");
 
     const RunResult show = Run({"saves", "show", "--store", store(), "1"});
     ASSERT_EQ(show.status, 0) << show.err;

@@ -1,6 +1,6 @@
 // A child process saves a profile of 10,000 records in a loop and is killed
-// with SIGKILL at random moments; after every kill the profile must read back
-// whole, as one of the states that was saved.
+// with SIGKILL at random moments; after every kill the store's full check
+// passes and the profile reads back whole, as one of the states that was saved.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -65,6 +65,8 @@ struct Shared {
 // ever committed, -1 (with a failure) for a mixture or a missing piece.
 int ReadBack(const std::string& path) {
     Platform::KeyValueStore store(path);
+    // Opening no longer reads every page; a kill must leave none damaged.
+    EXPECT_EQ(store.Check(), std::vector<std::string>{"ok"});
     const auto table = store.GetString("gamedata:profiles");
     const auto keyList = store.GetString("gamedata:01:key-references");
     if (!table) {

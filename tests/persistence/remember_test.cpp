@@ -4,7 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/databases.hpp"
 #include "persistence/remember.hpp"
+#include "platform/base/random.hpp"
 #include "support/save_fixture.hpp"
 
 namespace Loomwork::Testing {
@@ -57,6 +59,39 @@ TEST_F(RememberTest, AnObjectDeactivatedBeforeLeavingComesBackInactive) {
     Enter("Room");
     ASSERT_NE(Find("door"), nullptr);
     EXPECT_FALSE(Find("door")->activeSelf());
+}
+
+// An object authored inactive never starts, yet registers when its scene
+// loads: activated in play and saved, it is active again after a load, and
+// a load without its record returns it to inactive.
+TEST_F(RememberTest, AnObjectAuthoredInactiveIsRegisteredAndRestoredByALoad) {
+    Json yard = {{"name", "Yard"},
+                 {"objects",
+                  {{{"name", "lamp"},
+                    {"active", false},
+                    {"components", {{{"type", "RememberActive"}, {"gid", "lamp-1"}}}}}}}};
+    rt->RegisterScene("Yard", yard, "yard.json");
+    Enter("Yard");
+    Find("lamp")->SetActive(true);
+    rt->Tick(0.02f);
+    Manager().Save(1);
+    EXPECT_EQ(store.GetString("gamedata:01:lamp-1"), R"({"state":0})");
+
+    Restart();
+    Register();
+    rt->RegisterScene("Yard", yard, "yard.json");
+    Enter("Yard");
+    EXPECT_FALSE(Find("lamp")->activeSelf());
+    Manager().Load(1);
+    FinishLoad();
+    EXPECT_TRUE(Find("lamp")->activeSelf());
+    rt->Tick(0.02f);
+    EXPECT_TRUE(Find("lamp")->activeSelf()) << "its start on activation does not apply the record again";
+
+    Manager().Load(4);
+    FinishLoad();
+    EXPECT_FALSE(Find("lamp")->activeSelf()) << "reset to its authored state";
+    EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(RememberTest, LeavingTheSceneKeepsTheLastStateRatherThanDestroyed) {
@@ -114,6 +149,57 @@ TEST_F(RememberTest, TransformsAreSavedAndAppliedByTheirFlags) {
     EXPECT_NE(capture->Text().find("On Load Memory Transform: (2.00, 2.00, 2.00)"), std::string::npos);
 }
 
+// Members absent from a stored record keep the object's current values;
+// numbers that are not finite, or beyond the float range, make the record
+// corrupt: it is ignored with the key logged.
+TEST_F(RememberTest, PartialRecordsKeepCurrentValuesAndNonFiniteOnesAreRefused) {
+    Core::DatabaseGeneral::Load()->saveScenes = false;
+    Enter("Room");
+    SceneObject& crate = *Find("crate");
+    const Quat turned = Quat::Euler(0, 90, 0);
+    struct Case {
+        const char* crateRecord;
+        const char* doorRecord;
+        Vec3 position;
+        Vec3 scale;
+        const char* error;  // the start of the one error, or empty
+    };
+    const std::vector<Case> cases = {
+        {R"({"position":{"x":5,"y":6,"z":7}})", "{}", {5, 6, 7}, {2, 2, 2}, ""},
+        {R"({"scale":{"x":3,"y":3,"z":3}})", R"({"state":0})", {1, 2, 3}, {3, 3, 3}, ""},
+        {R"({"position":{"x":"NaN","y":0,"z":0}})", "{}", {1, 2, 3}, {2, 2, 2},
+         "gamedata:01:crate-1: record Loomwork.Core.RememberTransform.Memory: position: expected finite numbers, got {\"x\":\"NaN\",\"y\":0,\"z\":0}"},
+        {R"({"scale":{"x":1,"y":"-Infinity","z":1}})", "{}", {1, 2, 3}, {2, 2, 2},
+         "gamedata:01:crate-1: record Loomwork.Core.RememberTransform.Memory: scale: expected finite numbers"},
+        {R"({"position":{"x":1e39,"y":0,"z":0}})", "{}", {1, 2, 3}, {2, 2, 2},
+         "gamedata:01:crate-1: position.x: expected a number within the float range, got 1e+39"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.crateRecord);
+        crate.transform().SetPosition({1, 2, 3});
+        crate.transform().SetRotation(turned);
+        crate.transform().SetLocalScale({2, 2, 2});
+        Find("door")->SetActive(false);
+        store.SetString("gamedata:01:crate-1", c.crateRecord);
+        store.SetString("gamedata:01:door-1", c.doorRecord);
+        capture->entries.clear();
+        Manager().Load(1);
+        FinishLoad();
+        EXPECT_EQ(crate.transform().position(), c.position);
+        EXPECT_EQ(crate.transform().localScale(), c.scale);
+        EXPECT_LT(Quat::Angle(crate.transform().rotation(), turned), 1e-3f) << "no rotation stored: kept";
+        // The load's reset returns the door to its authored state; a record
+        // without a state applies nothing more.
+        EXPECT_TRUE(Find("door")->activeSelf());
+        if (*c.error) {
+            ASSERT_EQ(Errors().size(), 1u);
+            EXPECT_EQ(Errors()[0].rfind(c.error, 0), 0u) << Errors()[0];
+        } else {
+            EXPECT_TRUE(Errors().empty()) << Errors()[0];
+        }
+    }
+}
+
 TEST_F(RememberTest, AProfileWithoutARecordLeavesTheObjectWhereItIs) {
     Enter("Room");
     Find("crate")->transform().SetPosition({9, 9, 9});
@@ -159,6 +245,25 @@ TEST_F(RememberTest, GlobalIdsAreKeptOrMadeOnceInTheHyphenatedForm) {
 
     Enter("Room");
     EXPECT_EQ(Find("door")->GetComponent<RememberActive>()->GetID(), "door-1");
+}
+
+// Generated ids come from a source apart from the game's seeded random: two
+// runs with the same seed give different ids, so a record saved under one is
+// never applied to another object, and making ids draws nothing from the
+// game's sequence.
+TEST_F(RememberTest, GeneratedIdsDifferOnEveryRunAndLeaveTheSeededSourceAlone) {
+    std::vector<std::string> ids;
+    std::vector<std::uint32_t> draws;
+    for (int run = 0; run < 2; ++run) {
+        Restart();
+        SceneObject& object = SceneObject::Create("thing");
+        ids.push_back(object.AddComponent<RememberActive>().GetID());
+        draws.push_back(rt->random().NextUInt32());
+    }
+    EXPECT_NE(ids[0], ids[1]);
+    Restart();
+    EXPECT_EQ(rt->random().NextUInt32(), draws[0]) << "the seeded sequence as if no id was made";
+    EXPECT_EQ(draws[0], draws[1]);
 }
 
 }  // namespace

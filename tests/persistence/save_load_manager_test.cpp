@@ -58,7 +58,7 @@ TEST_F(SaveLoadManagerTest, SavingProfile3WritesTheRecordsTheKeyListAndTheTable)
                                     R"("gamedata:03:variables:global"]})"},
                                    {"gamedata:03:scenes-data", R"({"mainScene":"Untitled","additiveScenes":[]})"},
                                    {"gamedata:03:variables:global", R"({"variables":[]})"},
-                                   {"gamedata:profiles", R"({"keys":[3],"values":[{"date":"05/01/2024 10:00:00"}]})"},
+                                   {"gamedata:profiles", R"({"keys":[3],"values":[{"date":"2024-05-01T10:00:00.020"}]})"},
                                }));
     EXPECT_EQ(SaveLoadManager::ActiveProfile, 3);
 
@@ -67,7 +67,7 @@ TEST_F(SaveLoadManagerTest, SavingProfile3WritesTheRecordsTheKeyListAndTheTable)
     Manager().Save(3);
     Manager().Save(1);
     EXPECT_EQ(*store.GetString("gamedata:profiles"),
-              R"({"keys":[3,1],"values":[{"date":"05/01/2024 10:01:30"},{"date":"05/01/2024 10:01:30"}]})");
+              R"({"keys":[3,1],"values":[{"date":"2024-05-01T10:01:30.020"},{"date":"2024-05-01T10:01:30.020"}]})");
     EXPECT_EQ(Manager().GetSavesCount(), 2);
     EXPECT_FALSE(Manager().GetProfileInfo(2).has_value());
 }
@@ -139,19 +139,31 @@ TEST_F(SaveLoadManagerTest, TheLastSaveComparesDatesAndTreatsUnreadableOnesAsEar
     }
 }
 
-TEST_F(SaveLoadManagerTest, DatesAreWrittenAndReadInTheCurrentCulture) {
-    Restart([this] {
+// Dates are written in one culture-independent form, so a profile saved under
+// en-GB on 10 May reads as 10 May under en-US; the culture forms older stores
+// hold still read.
+TEST_F(SaveLoadManagerTest, DatesAreWrittenInOneFormAndReadInTheOlderCultureFormsToo) {
+    const auto under = [this](const char* culture, const char* now) {
         auto o = Options();
-        o.culture = "de-DE";
+        o.culture = culture;
+        o.now = now;
         return o;
-    }());
-    AddCounter("coins", 1);
+    };
+    Restart(under("en-GB", "2024-05-10T09:00:00"));
     Manager().Save(1);
-    const std::string date = Manager().GetProfileInfo(1)->date;
-    EXPECT_EQ(date, Platform::Culture::Find("de-DE")->FormatDateTime(Platform::DateTime(2024, 5, 1, 10, 0, 0), "G"));
-    EXPECT_EQ(SavesData::ParseDate(date), Platform::DateTime(2024, 5, 1, 10, 0, 0));
-    // A date the invariant culture wrote still reads back.
-    EXPECT_EQ(SavesData::ParseDate("05/01/2024 10:00:00"), Platform::DateTime(2024, 5, 1, 10, 0, 0));
+    EXPECT_EQ(Manager().GetProfileInfo(1)->date, "2024-05-10T09:00:00");
+    Restart(under("en-US", "2024-06-01T12:00:00"));
+    Manager().Save(2);
+    store.SetString("gamedata:profiles", R"({"keys":[1,2],"values":[{"date":"2024-05-10T09:00:00"},)"
+                                         R"({"date":"2024-05-06T09:00:00.250"}]})");
+    Restart(under("en-US", "2024-06-01T12:00:00"));
+    EXPECT_EQ(Manager().savesData().GetLastSave(), 1) << "10 May, not 5 October";
+
+    Restart(under("de-DE", "2024-06-01T12:00:00"));
+    const std::string german = Platform::Culture::Find("de-DE")->FormatDateTime(Platform::DateTime(2024, 5, 1, 10, 0, 0), "G");
+    EXPECT_EQ(SavesData::ParseDate(german), Platform::DateTime(2024, 5, 1, 10, 0, 0)) << "the current culture's form";
+    EXPECT_EQ(SavesData::ParseDate("05/01/2024 10:00:00"), Platform::DateTime(2024, 5, 1, 10, 0, 0)) << "the invariant one";
+    EXPECT_EQ(SavesData::ParseDate("2024-05-01T10:00:00.500"), Platform::DateTime(2024, 5, 1, 10, 0, 0, 500));
     EXPECT_EQ(SavesData::ParseDate("yesterday"), std::nullopt);
 }
 
@@ -190,9 +202,22 @@ TEST_F(SaveLoadManagerTest, ADestroyedComponentAnswersFromItsRecordAtDestruction
 
     Manager().Save(1);
     EXPECT_EQ(store.GetString("gamedata:01:coins"), R"({"value":4})");
-    // Loading drops the destroyed entry rather than resetting a freed object.
+    // A load keeps the entry without resetting the freed object, so a save
+    // after a load that rebuilt no scene still records it.
+    DatabaseGeneral::Load()->saveScenes = false;
+    store.DeleteKey("gamedata:01:coins");
     Manager().Load(1);
-    EXPECT_EQ(Manager().storage.size(), AT_START_UP);
+    FinishLoad();
+    EXPECT_EQ(Manager().storage.size(), AT_START_UP + 1);
+    EXPECT_TRUE(Errors().empty());
+    Manager().Save(1);
+    EXPECT_EQ(store.GetString("gamedata:01:coins"), R"({"value":4})");
+    // A component of the same name takes the entry over (and gets the
+    // loaded profile's record).
+    SavedCounter& again = AddCounter("coins", 7);
+    EXPECT_EQ(Manager().storage.size(), AT_START_UP + 1);
+    EXPECT_FALSE(Manager().storage.back().target.IsDestroyed());
+    EXPECT_EQ(again.value, 4);
 }
 
 TEST_F(SaveLoadManagerTest, AbsentRecordsAreNotWritten) {
@@ -228,15 +253,20 @@ TEST_F(SaveLoadManagerTest, ASaveThatFailsLeavesTheStoreAsItWas) {
                      "Unable to serialize: Loomwork.Testing.(anonymous namespace).LooseRecord. Add [System.Serializable]");
     }
     EXPECT_EQ(StoreContents(), before);
-    EXPECT_EQ(Manager().GetProfileInfo(1)->date, "05/01/2024 10:00:00") << "the table in memory is restored";
+    EXPECT_EQ(Manager().GetProfileInfo(1)->date, "2024-05-01T10:00:00.020") << "the table in memory is restored";
 
-    // A failing store write is undone the same way.
+    // A failing store is undone the same way, and reported once rather than
+    // raised: the game goes on.
     Platform::Destroy(object);
     rt->Tick(0.02f);
     Manager().storage.pop_back();
-    Manager().onSave.AddListener([](int) { throw Platform::StoreError("disk full"); });
-    EXPECT_THROW(Manager().Save(1), Platform::StoreError);
+    capture->entries.clear();
+    Manager().onSave.AddListener([](int) { throw Platform::StoreError("store.db: database or disk is full"); });
+    EXPECT_NO_THROW(Manager().Save(1));
     EXPECT_EQ(StoreContents(), before);
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Save of profile 1 failed: store.db: database or disk is full (the "
+                                                 "profile keeps its previous save)"});
+    EXPECT_EQ(Manager().GetProfileInfo(1)->date, "2024-05-01T10:00:00.020");
 }
 
 TEST_F(SaveLoadManagerTest, ASaveFromInsideASaveIsIgnored) {
@@ -271,7 +301,7 @@ TEST_F(SaveLoadManagerTest, DeletingAProfileRemovesItsKeysAndRewritesTheTable) {
     Manager().SetCurrentProfile(2);
     Manager().DeleteProfile(1);
     for (const auto& [key, value] : StoreContents()) EXPECT_EQ(key.rfind("gamedata:01:", 0), std::string::npos) << key;
-    EXPECT_EQ(*store.GetString("gamedata:profiles"), R"({"keys":[2],"values":[{"date":"05/01/2024 10:00:00"}]})");
+    EXPECT_EQ(*store.GetString("gamedata:profiles"), R"({"keys":[2],"values":[{"date":"2024-05-01T10:00:00.020"}]})");
     EXPECT_EQ(Manager().GetSavesCount(), 1);
     EXPECT_EQ(Manager().storage.size(), AT_START_UP + 1) << "another profile's deletion keeps the registrations";
 
@@ -288,7 +318,24 @@ TEST_F(SaveLoadManagerTest, DeletingAProfileRemovesItsKeysAndRewritesTheTable) {
     Manager().Save(2);
     EXPECT_EQ(store.GetString("gamedata:02:coins"), R"({"value":8})");
     EXPECT_FALSE(store.HasKey("gamedata:02:gone"));
-    EXPECT_EQ(*store.GetString("gamedata:profiles"), R"({"keys":[2],"values":[{"date":"05/01/2024 10:00:00"}]})");
+    EXPECT_EQ(*store.GetString("gamedata:profiles"), R"({"keys":[2],"values":[{"date":"2024-05-01T10:00:00.060"}]})");
+}
+
+// The key list is stored data: a damaged list for profile 1 naming other
+// profiles' keys or the table deletes only profile 1's own keys.
+TEST_F(SaveLoadManagerTest, DeletingAProfileDeletesOnlyKeysWithItsOwnPrefix) {
+    AddCounter("coins", 1);
+    for (int profile : {1, 2, 123}) Manager().Save(profile);
+    store.SetString("gamedata:01:key-references",
+                    R"({"keys":["gamedata:01:coins","gamedata:02:coins","gamedata:123:coins","gamedata:profiles",)"
+                    R"("gamedata:012:coins","other:key"]})");
+    store.SetString("other:key", "kept");
+    Manager().DeleteProfile(1);
+    EXPECT_FALSE(store.HasKey("gamedata:01:coins"));
+    EXPECT_FALSE(store.HasKey("gamedata:01:key-references"));
+    for (const char* key : {"gamedata:02:coins", "gamedata:123:coins", "other:key", "gamedata:01:scenes-data"})
+        EXPECT_TRUE(store.HasKey(key)) << key;
+    EXPECT_EQ(Manager().GetSavesCount(), 2);
 }
 
 TEST_F(SaveLoadManagerTest, TheActiveProfileChangeIsAnnounced) {
@@ -443,7 +490,9 @@ TEST_F(SaveLoadManagerTest, MembersANewerBuildAddedAreSkippedOnLoad) {
     EXPECT_TRUE(Errors().empty());
 }
 
-TEST_F(SaveLoadManagerTest, ACorruptProfileTableIsTreatedAsEmptyAndKeptUntilTheNextSave) {
+// A damaged table would orphan every profile at the next save: it is rebuilt
+// from the stored key lists instead, so the others stay listed.
+TEST_F(SaveLoadManagerTest, ACorruptProfileTableIsRebuiltFromTheStoredKeyLists) {
     const std::pair<const char*, const char*> cases[] = {
         {"{not json", "gamedata:profiles: invalid JSON"},
         {R"({"keys":[1,2],"values":[{"date":"x"}]})", "gamedata:profiles: 2 profile numbers but 1 profile records"},
@@ -451,17 +500,45 @@ TEST_F(SaveLoadManagerTest, ACorruptProfileTableIsTreatedAsEmptyAndKeptUntilTheN
         {R"({"keys":["a"],"values":[{"date":"x"}]})", "gamedata:profiles: keys[0]: expected an integer"},
         {R"([1])", "gamedata:profiles: expected a profile table"},
     };
+    AddCounter("coins", 1);
+    for (int profile : {123, 2, 1}) Manager().Save(profile);
+    store.SetString("gamedata:7:key-references", R"({"keys":[]})");  // not a key the manager writes
     for (const auto& [text, message] : cases) {
         store.SetString("gamedata:profiles", text);
         Restart();
-        EXPECT_EQ(Manager().GetSavesCount(), 0) << text;
+        EXPECT_EQ(Manager().GetSavesCount(), 3) << text;
         ASSERT_EQ(Errors().size(), 1u) << text;
         EXPECT_EQ(Errors()[0].rfind(message, 0), 0u) << Errors()[0];
-        Manager().DeleteProfile(1);
-        EXPECT_EQ(store.GetString("gamedata:profiles"), text) << "not overwritten by a deletion";
+        EXPECT_NE(Errors()[0].find("(the profile table is rebuilt from the stored key lists: profiles 1, 2, 123)"),
+                  std::string::npos)
+            << Errors()[0];
+        EXPECT_EQ(store.GetString("gamedata:profiles"), text) << "not overwritten until a save";
     }
     Manager().Save(4);
-    EXPECT_EQ(*store.GetString("gamedata:profiles"), R"({"keys":[4],"values":[{"date":"05/01/2024 10:00:00"}]})");
+    EXPECT_EQ(*store.GetString("gamedata:profiles"),
+              R"({"keys":[1,2,123,4],"values":[{"date":""},{"date":""},{"date":""},{"date":"2024-05-01T10:00:00"}]})");
+    EXPECT_EQ(Manager().savesData().GetLastSave(), 4);
+}
+
+// A provider that cannot list its keys cannot rebuild the table: a save then
+// refuses to overwrite it, with an error, rather than drop the other profiles.
+class UnlistedProvider final : public Core::DataProviderDefault {
+public:
+    std::optional<std::vector<std::string>> KeysWithPrefix(const std::string&) override { return std::nullopt; }
+};
+
+TEST_F(SaveLoadManagerTest, AnUnreadableTableThatCannotBeRebuiltIsNotOverwritten) {
+    store.SetString("gamedata:profiles", "{not json");
+    UnlistedProvider provider;
+    capture->entries.clear();
+    SavesData table;
+    table.Read(provider);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_NE(Errors()[0].find("(the profile table is treated as empty and is not overwritten)"), std::string::npos);
+    table.OnSave(provider, 4);
+    EXPECT_EQ(store.GetString("gamedata:profiles"), "{not json");
+    ASSERT_EQ(Errors().size(), 2u);
+    EXPECT_EQ(Errors()[1], "gamedata:profiles cannot be read and is not overwritten: profile 4 is saved but not listed in it");
 }
 
 TEST_F(SaveLoadManagerTest, ACorruptKeyListIsLoggedAndRebuiltByTheNextSave) {

@@ -153,8 +153,7 @@ TEST(Expression, ReportsMalformedTextTable) {
         // nesting is bounded instead of exhausting the stack
         {Nested(Parser::MAX_DEPTH + 1), tooDeep},
         {Nested(100000), tooDeep},
-        {Repeat("-", 100000) + "1", tooDeep},
-        {"1" + Repeat("+1", Parser::MAX_DEPTH), tooDeep},
+        {Repeat("(1+", Parser::MAX_DEPTH) + "1" + Repeat(")", Parser::MAX_DEPTH), tooDeep},
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text.size() > 40 ? text.substr(0, 40) + "..." : text);
@@ -164,9 +163,31 @@ TEST(Expression, ReportsMalformedTextTable) {
 
 TEST(Expression, AcceptsNestingUpToTheLimit) {
     EXPECT_EQ(Expression::Evaluate(Nested(Parser::MAX_DEPTH)), 1);
-    EXPECT_EQ(Expression::Evaluate(Repeat("-", Parser::MAX_DEPTH - 1) + "2"), -2);
-    EXPECT_EQ(Expression::Evaluate("1" + Repeat("+1", Parser::MAX_DEPTH - 1)), Parser::MAX_DEPTH);
+    EXPECT_EQ(Expression::Evaluate(Repeat("(1+", Parser::MAX_DEPTH - 1) + "1" + Repeat(")", Parser::MAX_DEPTH - 1)),
+              Parser::MAX_DEPTH);
     EXPECT_EQ(Expression::Evaluate(Repeat("+", 100000) + "2"), 2);  // plus signs build no nodes
+}
+
+// Only nesting is bounded: a chain of operators of one precedence, or a run
+// of signs, is evaluated in a loop however long it is, from the left.
+TEST(Expression, LongFlatChainsAndSignRunsEvaluate) {
+    const std::vector<std::pair<std::string, float>> cases = {
+        {"1" + Repeat("+1", Parser::MAX_DEPTH), Parser::MAX_DEPTH + 1.0f},
+        {"1" + Repeat("+1", 100000), 100001.0f},
+        {"2" + Repeat("*1", 100000) + "*3", 6.0f},
+        {Repeat("1*1+", 50000) + "1", 50001.0f},
+        {Repeat("-", 100000) + "1", 1.0f},
+        {Repeat("-", 99999) + "1", -1.0f},
+        {"10-2-3", 5.0f},
+        {"100/10/5", 2.0f},
+        {"1-2+3", 2.0f},
+        {"2*3+4*5-6/2", 23.0f},
+        {"-(2+3)*2", -10.0f},
+    };
+    for (const auto& [text, value] : cases) {
+        SCOPED_TRACE(text.size() > 40 ? text.substr(0, 40) + "..." : text);
+        EXPECT_EQ(Expression::Evaluate(text), value);
+    }
 }
 
 TEST(Expression, MalformedNumberIsAFormatError) {

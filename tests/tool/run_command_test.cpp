@@ -1,5 +1,6 @@
 // `loomwork run` and `loomwork check` end to end, from the built binary.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -188,6 +189,42 @@ TEST_F(ToolTest, CheckPrintsOneOkLine) {
     const Result r = Loomwork({"check", FIXTURES + "/menu/scene.json"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "ok: " + FIXTURES + "/menu/scene.json: 2 scenes, 0 resource files\n");
+    EXPECT_EQ(r.err, "");
+}
+
+// Another program's SQLite file is checked before anything changes: refused
+// with exit 2 and left byte for byte as it was.
+TEST_F(ToolTest, RunRefusesAnotherProgramsDatabaseAndLeavesItAlone) {
+    const std::string foreign = (dir.path() / "notes.db").string();
+    sqlite3* db = nullptr;
+    sqlite3_open(foreign.c_str(), &db);
+    sqlite3_exec(db, "CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES('keep me')", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    const std::string before = ReadText(foreign);
+    const Result r = Loomwork({"run", FIXTURES + "/menu/scene.json", "--store", foreign, "--frames", "3"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "loomwork: --store: " + foreign +
+                         ": not a Loomwork store (the database has other tables and no table kv)\n");
+    EXPECT_EQ(ReadText(foreign), before);
+    for (const char* log : {"-wal", "-shm", "-journal"}) EXPECT_FALSE(fs::exists(foreign + log)) << log;
+}
+
+// Every saving component without an authored gid saves under an id made anew
+// on every run: check names each one with its JSON path, and still passes.
+TEST_F(ToolTest, CheckWarnsOfSavingComponentsWithoutAGid) {
+    Write(dir.path() / "scene.json", R"({"name": "Yard", "objects": [
+      {"name": "Lamp", "components": [{"type": "RememberActive", "gid": "lamp"}, {"type": "RememberTransform"}],
+       "children": [{"name": "Bulb", "components": [{"type": "LocalVariables", "gid": ""}]}]},
+      {"name": "Sign", "components": [{"type": "Actions"}]}],
+      "templates": [{"id": "crate", "components": [{"type": "ListVariables"}]}]})");
+    const std::string scene = (dir.path() / "scene.json").string();
+    const Result r = Loomwork({"check", scene});
+    const std::string tail = " has no \"gid\": what it saves goes under an id made anew on every run, so no later run finds it\n";
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "warning: " + scene + ": objects[0].components[1]: RememberTransform" + tail +
+                         "warning: " + scene + ": objects[0].children[0].components[0]: LocalVariables" + tail +
+                         "warning: " + scene + ": templates[0].components[0]: ListVariables" + tail +
+                         "ok: " + scene + ": 1 scene, 0 resource files\n");
     EXPECT_EQ(r.err, "");
 }
 

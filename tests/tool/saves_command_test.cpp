@@ -52,8 +52,8 @@ TEST_F(SavesCommandTest, ListsShowsAndDeletesProfiles) {
     RunResult list = Run("saves list --store " + store);
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(list.out,
-              "profile 01  saved 05/01/2024 10:00:00  4 records\n"
-              "profile 03  saved 05/01/2024 10:01:00  4 records\n");
+              "profile 01  saved 2024-05-01T10:00:00.020  4 records\n"
+              "profile 03  saved 2024-05-01T10:01:00.020  4 records\n");
 
     RunResult show = Run("saves show --store " + store + " 3");
     EXPECT_EQ(show.status, 0) << show.err;
@@ -67,10 +67,10 @@ TEST_F(SavesCommandTest, ListsShowsAndDeletesProfiles) {
     RunResult removed = Run("saves delete --store " + store + " 1");
     EXPECT_EQ(removed.status, 0) << removed.err;
     EXPECT_EQ(removed.out, "deleted profile 01 (4 records)\n");
-    EXPECT_EQ(Run("saves list --store " + store).out, "profile 03  saved 05/01/2024 10:01:00  4 records\n");
+    EXPECT_EQ(Run("saves list --store " + store).out, "profile 03  saved 2024-05-01T10:01:00.020  4 records\n");
     Platform::KeyValueStore kv(store);
     EXPECT_TRUE(kv.KeysWithPrefix("gamedata:01:").empty());
-    EXPECT_EQ(kv.GetString("gamedata:profiles"), R"({"keys":[3],"values":[{"date":"05/01/2024 10:01:00"}]})");
+    EXPECT_EQ(kv.GetString("gamedata:profiles"), R"({"keys":[3],"values":[{"date":"2024-05-01T10:01:00.020"}]})");
 }
 
 TEST_F(SavesCommandTest, BadInputIsOneLineAndExitTwoWithTheFileUntouched) {
@@ -148,6 +148,29 @@ TEST_F(SavesCommandTest, ACorruptStoreIsReportedNotRepaired) {
     Platform::KeyValueStore kv(store);
     EXPECT_TRUE(kv.HasKey("gamedata:03:coins")) << "nothing deleted";
     EXPECT_EQ(kv.GetString("gamedata:profiles"), R"({"keys":[1,3],"values":[{"date":"x"}]})");
+}
+
+// The full check reads every page, so it runs on demand only.
+TEST_F(SavesCommandTest, CheckReportsASoundStoreAndADamagedOne) {
+    MakeStore();
+    RunResult sound = Run("saves check --store " + store);
+    EXPECT_EQ(sound.status, 0);
+    EXPECT_EQ(sound.out, "ok: " + store + "\n");
+    {
+        Platform::KeyValueStore kv(store);
+        auto tx = kv.BeginTransaction();
+        for (int i = 0; i < 2000; ++i) kv.SetString("filler:" + std::to_string(i), std::string(100, 'x'));
+        tx.Commit();
+    }
+    {
+        std::fstream file(store, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(4096 * 20);
+        file << std::string(4096 * 4, '\xAB');
+    }
+    RunResult damaged = Run("saves check --store " + store);
+    EXPECT_EQ(damaged.status, 2);
+    EXPECT_EQ(damaged.out, "");
+    EXPECT_EQ(damaged.err.rfind("loomwork: " + store + ": ", 0), 0u) << damaged.err;
 }
 
 }  // namespace

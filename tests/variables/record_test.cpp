@@ -130,6 +130,9 @@ TEST_F(RecordTest, MalformedRecordsRaiseSceneFileErrors) {
         {R"({"variables":[{"name":"a","type":2,"varNum":{"value":"x"}}]})",
          "variables[0].varNum.value: expected a number"},
         {R"({"variables":[{"name":"a","varCol":{"value":{"r":1}}}]})", "variables[0].varCol.value: expected"},
+        // No float holds it, so no save wrote it ("Infinity" is written as text).
+        {R"({"variables":[{"name":"a","type":2,"varNum":{"value":-1e39}}]})",
+         "variables[0].varNum.value: expected a number within the float range, got -1e+39"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -52,6 +52,19 @@ TEST_F(StoreTest, GlobalsComeFromTheDatabaseFirstNameWins) {
     EXPECT_TRUE(VariablesManager::GetGlobal("ghost").IsAbsent());
 }
 
+// The globals are the database copy's variables themselves, tags included;
+// a local store's copies of authored variables start without tags.
+TEST_F(StoreTest, GlobalsKeepTheirTagsLocalCopiesDoNot) {
+    Json tagged = Global("score", "Number", 1);
+    tagged["variable"]["tags"] = 0b101;
+    UseDatabase({tagged});
+    EXPECT_EQ(GlobalVariablesManager::Instance()->Get("score")->tags, 0b101);
+    Variable local("speed", DataType::Number, 2.0f, true);
+    local.tags = 0b11;
+    SceneObject& car = WithLocals("Car", {std::move(local)});
+    EXPECT_EQ(car.GetComponent<LocalVariables>()->Get("speed")->tags, 0);
+}
+
 TEST_F(StoreTest, WithoutADatabaseThereAreNoGlobals) {
     EXPECT_TRUE(GlobalVariablesManager::Instance()->GetNames().empty());
     VariablesManager::SetGlobal("score", 1.0f);  // nothing to write, nothing fired

@@ -56,8 +56,10 @@ Routine ActionActions::OnExecute(ActionContext context) {
     if (found && found->actionsList) {
         const Ref<Core::Actions> inner(found);
         actionsComplete = false;
-        found->actionsList->Execute(context.target, RunCallback::Of<&ActionActions::OnInnerFinish>(*this), Parameters());
-        while (waitToFinish && inner && !actionsComplete) {
+        // A start refused for nesting too deep has nothing to wait for.
+        const bool started = found->actionsList->Execute(
+            context.target, RunCallback::Of<&ActionActions::OnInnerFinish>(*this), Parameters());
+        while (started && waitToFinish && inner && !actionsComplete) {
             if (forceStop) {
                 if (inner->actionsList) inner->actionsList->Stop();
                 break;
@@ -118,7 +120,12 @@ bool ActionConditions::OnInstantExecute(const ActionContext& context) {
 }
 
 Routine ActionConditions::OnExecute(ActionContext context) {
-    if (Core::Conditions* found = Resolve(context.target)) co_yield found->InteractCoroutine(context.target);
+    if (Core::Conditions* found = Resolve(context.target)) {
+        // Advanced here, relaying its waits, rather than yielded as a nested
+        // routine: an error of a check then fails this step.
+        Routine branch = found->InteractCoroutine(context.target);
+        while (branch.MoveNext()) co_yield branch.Current();
+    }
     co_yield 0;
 }
 

@@ -93,8 +93,10 @@ Routine ActionListVariableLoop::OnExecute(ActionContext context) {
             const Ref<Core::IActionsList> run = bodyActions->actionsList;
             if (!run) continue;
             executionComplete = false;
-            run->Execute(object, Core::RunCallback::Of<&ActionListVariableLoop::OnBodyFinished>(*this),
-                         Core::Parameters());
+            // A start refused for nesting too deep has nothing to wait for.
+            if (!run->Execute(object, Core::RunCallback::Of<&ActionListVariableLoop::OnBodyFinished>(*this),
+                              Core::Parameters()))
+                continue;
             while (!executionComplete) {
                 if (!bodyActions || !run) break;
                 if (forceStop) {

@@ -1,5 +1,8 @@
 #include "catalogue/variables/variable_actions.hpp"
 
+#include <algorithm>
+#include <string_view>
+
 #include "platform/base/culture.hpp"
 #include "platform/diagnostics/log.hpp"
 #include "platform/base/numeric.hpp"
@@ -19,6 +22,50 @@ float NumberOf(const VariableProperty& variable, const Ref<SceneObject>& target)
     if (value.IsAbsent()) return 0;
     if (value.IsNumber()) return value.NumberAsFloat();
     throw InvalidTypeError("variable \"" + variable.ToString() + "\": expected a number, got " + value.Describe());
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The number `mantissa` times 10^exponent in positional form, with the same
+// digits: "1", 7 gives "10000000"; "1.5", -5 gives "0.000015".
+std::string Positional(std::string_view mantissa, int exponent) {
+    std::string digits;
+    for (char c : mantissa)
+        if (c != '.') digits += c;
+    const size_t dot = mantissa.find('.');
+    // Digits before the decimal point once the exponent is applied.
+    const long point = static_cast<long>(dot == std::string_view::npos ? mantissa.size() : dot) + exponent;
+    const long count = static_cast<long>(digits.size());
+    if (point >= count) return digits + std::string(static_cast<size_t>(point - count), '0');
+    if (point <= 0) return "0." + std::string(static_cast<size_t>(-point), '0') + digits;
+    return digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
+}
+
+// `text` with every number in exponent form ("1E+07", "1.5E-05", as the
+// general format writes values from 10^7 up and below 10^-4) rewritten in
+// positional form with the same digits, since the expression engine reads no
+// exponents.
+std::string WithPositionalNumbers(const std::string& text) {
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (!IsDigit(text[i])) {
+            out += text[i++];
+            continue;
+        }
+        const size_t start = i;
+        while (i < text.size() && (IsDigit(text[i]) || text[i] == '.')) ++i;
+        const std::string_view mantissa = std::string_view(text).substr(start, i - start);
+        if (i + 2 < text.size() && text[i] == 'E' && (text[i + 1] == '+' || text[i + 1] == '-') && IsDigit(text[i + 2])) {
+            const bool negative = text[i + 1] == '-';
+            int exponent = 0;  // floats need at most 45; the cap bounds the text
+            for (i += 2; i < text.size() && IsDigit(text[i]); ++i) exponent = std::min(exponent * 10 + (text[i] - '0'), 9999);
+            out += Positional(mantissa, negative ? -exponent : exponent);
+        } else {
+            out += mantissa;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -56,7 +103,7 @@ bool ActionVariableMath::OnInstantExecute(const ActionContext& context) {
     const float r = NumberOf(result, context.target);
     const float a = NumberOf(variable1, context.target);
     const float b = NumberOf(variable2, context.target);
-    const std::string text = Platform::Culture::Invariant().Format(expression, r, a, b);
+    const std::string text = WithPositionalNumbers(Platform::Culture::Invariant().Format(expression, r, a, b));
     result.Set(Core::ExpressionEvaluator::Evaluate(text), context.target);
     return true;
 }

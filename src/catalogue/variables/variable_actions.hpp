@@ -60,9 +60,9 @@ protected:
 // Fills "{0}", "{1}" and "{2}" of `expression` with the numbers of `result`,
 // `variable1` and `variable2` (absent counts as 0), written in the invariant
 // culture so that decimals always read as points, evaluates the text and
-// writes the value into `result`. Malformed expressions raise the expression
-// engine's errors; numbers the general format writes with an exponent
-// ("1E+15") are rejected by it too.
+// writes the value into `result`. Numbers are written in positional form
+// with their shortest digits (1e7 as "10000000"), since the expression engine
+// reads no exponents. Malformed expressions raise the engine's errors.
 class ActionVariableMath final : public Core::IAction {
 public:
     std::string expression = "{0} + 1";

@@ -1,6 +1,7 @@
 #include "platform/base/random.hpp"
 
 #include <algorithm>
+#include <random>
 
 namespace Loomwork::Platform {
 namespace {
@@ -71,15 +72,28 @@ Vec3 Random::InsideUnitSphere() {
     }
 }
 
-Guid Random::NewGuid() {
+namespace {
+// A version-4 GUID from 32-bit random words.
+template <class Next>
+Guid GuidFrom(Next&& next) {
     Guid guid;
     for (std::size_t i = 0; i < guid.bytes.size(); i += 4) {
-        const std::uint32_t r = NextUInt32();
+        const std::uint32_t r = next();
         for (std::size_t j = 0; j < 4; ++j) guid.bytes[i + j] = static_cast<std::uint8_t>(r >> (8 * j));
     }
     guid.bytes[6] = static_cast<std::uint8_t>((guid.bytes[6] & 0x0F) | 0x40);  // version 4
     guid.bytes[8] = static_cast<std::uint8_t>((guid.bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
     return guid;
+}
+}  // namespace
+
+Guid Random::NewGuid() {
+    return GuidFrom([this] { return NextUInt32(); });
+}
+
+Guid NewUniqueGuid() {
+    std::random_device device;
+    return GuidFrom([&device] { return static_cast<std::uint32_t>(device()); });
 }
 
 }  // namespace Loomwork::Platform

@@ -21,6 +21,11 @@ std::string GuidN(const Guid& guid);
 // The same digits hyphenated 8-4-4-4-12 (36 characters).
 std::string GuidD(const Guid& guid);
 
+// 16 bytes from the operating system's random source with the version-4 and
+// variant bits set: different on every run, apart from the game's seeded
+// source, for ids that must never repeat across runs.
+Guid NewUniqueGuid();
+
 // The one seeded random source of the game logic: PCG32 (XSH-RR, 64-bit state,
 // 32-bit output) with the reference seeding. Every result is derived from the
 // generator's integers with fixed arithmetic, so a seed gives the same sequence

@@ -87,6 +87,18 @@ public:
         Compact();
     }
 
+    // Takes over the other hook's authored calls and listeners, leaving it
+    // empty: for a hook that must outlive the component it belongs to.
+    void TakeFrom(EventHook& other) {
+        calls = std::move(other.calls);
+        listeners = std::move(other.listeners);
+        nextId = other.nextId;
+        dirty = other.dirty;
+        other.calls.clear();
+        other.listeners.clear();
+        other.dirty = false;
+    }
+
     void RemoveAllListeners() {
         for (Entry& e : listeners) e.removed = true;
         dirty = true;

@@ -213,6 +213,8 @@ public:
     const YieldValue& Current() const { return frame ? frame.promise().current : NO_VALUE; }
     bool Done() const;
     bool Valid() const { return static_cast<bool>(frame); }
+    // Whether MoveNext found the object the routine is bound to destroyed.
+    bool Abandoned() const { return abandoned; }
 
     // A routine that ends at once, for steps with nothing to do.
     static Routine Empty();

@@ -44,11 +44,33 @@ std::string DescribeOpenFailure(const std::string& path, std::string_view sqlite
     return std::string(sqliteReason);
 }
 
+// The first line of PRAGMA quick_check, or why it could not run. It reads
+// every page, at a cost that grows with the file: run only once a read has
+// failed on damage, or when asked.
+std::vector<std::string> QuickCheck(sqlite3* db) {
+    std::vector<std::string> rows;
+    char* error = nullptr;
+    const auto collect = [](void* out, int, char** values, char**) {
+        static_cast<std::vector<std::string>*>(out)->emplace_back(values[0] ? values[0] : "");
+        return 0;
+    };
+    if (sqlite3_exec(db, "PRAGMA quick_check", collect, &rows, &error) != SQLITE_OK) {
+        rows = {OneLine(error ? error : sqlite3_errmsg(db))};
+    }
+    sqlite3_free(error);
+    return rows;
+}
+
 std::string DescribeError(sqlite3* db, const std::string& path, int rc) {
     const std::string reason = OneLine(sqlite3_errmsg(db));
     const int primary = rc & 0xff;
     if ((primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY) && path != IN_MEMORY_PATH) {
         return DescribeOpenFailure(path, reason);
+    }
+    if (primary == SQLITE_CORRUPT) {
+        const std::vector<std::string> problems = QuickCheck(db);
+        const std::string first = problems.empty() ? std::string("no report") : OneLine(problems.front());
+        return "database is damaged (" + (first == "ok" ? reason : first) + ")";
     }
     return reason;
 }
@@ -79,8 +101,10 @@ std::vector<std::string> Rows(sqlite3* db, const std::string& path, const char* 
     return rows;
 }
 
-// Opens the file and checks it before anything is written, so a file that is
-// not a store fails here and stays as it was; then sets the store up.
+// Opens the file and checks it before anything is written: a file that is
+// not a database, a database of another program (tables, but no kv) and a kv
+// table of another layout fail here and stay byte for byte as they were.
+// Only then is the store set up (write-ahead log, the table).
 DatabaseHandle OpenDatabase(const std::string& path) {
     if (path.empty()) throw StoreError("key/value store: no file path given");
     sqlite3* raw = nullptr;
@@ -93,11 +117,22 @@ DatabaseHandle OpenDatabase(const std::string& path) {
     sqlite3_busy_timeout(db.get(), BUSY_TIMEOUT_MS);
     if (sqlite3_db_readonly(db.get(), "main") == 1) Fail(path, "file is read-only");
 
-    // Reads every page: a foreign file fails with "file is not a database",
-    // a truncated or damaged one lists what is wrong.
-    const std::vector<std::string> problems = Rows(db.get(), path, "PRAGMA quick_check");
-    if (problems.empty() || problems.front() != "ok") {
-        Fail(path, "database is damaged (" + (problems.empty() ? std::string("no report") : OneLine(problems.front())) + ")");
+    // Reads the schema only: a file that is not a database fails with "file
+    // is not a database". Damage elsewhere in the file shows when a read
+    // reaches it (see DescribeError) or when the store is checked.
+    const std::vector<std::string> tables =
+        Rows(db.get(), path, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    const bool hasStore = std::find(tables.begin(), tables.end(), "kv") != tables.end();
+    if (!hasStore && !tables.empty()) {
+        Fail(path, "not a Loomwork store (the database has other tables and no table kv)");
+    }
+    if (hasStore) {
+        sqlite3_stmt* probe = nullptr;
+        const int rc = sqlite3_prepare_v2(db.get(), "SELECT value FROM kv WHERE key = ''", -1, &probe, nullptr);
+        sqlite3_finalize(probe);
+        if (rc != SQLITE_OK) {
+            Fail(path, "table kv does not have the expected layout (" + OneLine(sqlite3_errmsg(db.get())) + ")");
+        }
     }
 
     const std::vector<std::string> mode = Rows(db.get(), path, "PRAGMA journal_mode = WAL");
@@ -260,15 +295,19 @@ public:
         return static_cast<std::size_t>(query.Int(0));
     }
 
-    // The outermost scope takes the write lock at once, so waiting for another
-    // process happens here (under the busy timeout) rather than at a later
-    // write; inner scopes are savepoints.
-    std::uint64_t BeginScope() {
+    // An outermost writing scope takes the write lock at once, so waiting for
+    // another process happens here (under the busy timeout) rather than at a
+    // later write; an outermost reading scope takes no lock until it reads,
+    // and then reads one snapshot without waiting for writers. Inner scopes
+    // are savepoints.
+    std::uint64_t BeginScope(bool write) {
         CheckScopeAlive();
-        Use(scopes.empty() ? statements.begin : statements.savepoint).Run();
+        Use(!scopes.empty() ? statements.savepoint : write ? statements.begin : statements.beginRead).Run();
         scopes.push_back(++lastScopeId);
         return lastScopeId;
     }
+
+    std::vector<std::string> Check() const { return QuickCheck(db.get()); }
 
     void CommitScope(std::uint64_t id) {
         const auto it = std::find(scopes.begin(), scopes.end(), id);
@@ -314,6 +353,7 @@ private:
               keysInRange(db, path, "SELECT key FROM kv WHERE key >= ?1 AND key < ?2 ORDER BY key"),
               count(db, path, "SELECT count(*) FROM kv"),
               begin(db, path, "BEGIN IMMEDIATE"),
+              beginRead(db, path, "BEGIN DEFERRED"),
               commit(db, path, "COMMIT"),
               rollback(db, path, "ROLLBACK"),
               // One name serves every level: RELEASE and ROLLBACK TO act on the
@@ -323,7 +363,7 @@ private:
               rollbackToSavepoint(db, path, "ROLLBACK TO kv_scope") {}
 
         Statement get, set, has, remove, removeAll, keysFrom, keysInRange, count;
-        Statement begin, commit, rollback, savepoint, release, rollbackToSavepoint;
+        Statement begin, beginRead, commit, rollback, savepoint, release, rollbackToSavepoint;
     };
 
     Query Use(const Statement& statement) { return Query(db.get(), path, statement); }
@@ -388,8 +428,15 @@ std::size_t KeyValueStore::Count() const { return Connected().Count(); }
 
 KeyValueStore::Transaction KeyValueStore::BeginTransaction() {
     Connection& open = Connected();
-    return Transaction(open, open.BeginScope());
+    return Transaction(open, open.BeginScope(true));
 }
+
+KeyValueStore::Transaction KeyValueStore::BeginReadTransaction() {
+    Connection& open = Connected();
+    return Transaction(open, open.BeginScope(false));
+}
+
+std::vector<std::string> KeyValueStore::Check() const { return Connected().Check(); }
 
 KeyValueStore::Transaction::Transaction(Connection& connection, std::uint64_t id) : connection(&connection), id(id) {}
 

@@ -30,10 +30,12 @@ public:
     class Transaction;
 
     // Opens or creates the store at `path` (UTF-8); ":memory:" gives a private
-    // store that lives as long as this object. The file is checked at once: a
-    // missing or unwritable folder, a file that is not a database and a damaged
-    // database throw StoreError here, and a file that is not a database is
-    // left untouched.
+    // store that lives as long as this object. The file is checked before
+    // anything is written: a missing or unwritable folder, a file that is not
+    // a database, another program's database (tables but no kv) and a kv table
+    // of another layout throw StoreError here and are left byte for byte as
+    // they were. Damage inside the file is found when a read reaches it (the
+    // StoreError then says "database is damaged (...)") or by Check().
     explicit KeyValueStore(const std::string& path);
     KeyValueStore(KeyValueStore&& other) noexcept;
     KeyValueStore& operator=(KeyValueStore&& other) noexcept;
@@ -68,6 +70,14 @@ public:
     // part of the enclosing one when committed, and rolling it back leaves the
     // enclosing scope's earlier writes in place.
     [[nodiscard]] Transaction BeginTransaction();
+    // A scope for reads only: it takes no write lock and does not wait for
+    // another process's write, reading the last committed state as one
+    // snapshot. Writes in it may fail while another process writes.
+    [[nodiscard]] Transaction BeginReadTransaction();
+
+    // Reads every page of the file (PRAGMA quick_check): {"ok"} for a sound
+    // store, else what is wrong, one problem a line. Its cost grows with the file.
+    std::vector<std::string> Check() const;
 
 private:
     class Connection;

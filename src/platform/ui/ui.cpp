@@ -1,6 +1,7 @@
 #include "platform/ui/ui.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/input/input.hpp"
 #include "platform/scene/register.hpp"
@@ -52,7 +53,37 @@ SceneObject* PointerInputModule::ObjectUnderPointer(int pointerId) const {
     return event ? event->currentRaycast.object.get() : nullptr;
 }
 
+void StandaloneInputModule::SendNavigationEvents() {
+    EventSystem* system = EventSystem::current();
+    SceneObject* selected = system ? system->currentSelectedObject() : nullptr;
+    if (!selected) return;
+    const Ref<SceneObject> target(selected);
+    const InputState& input = Runtime::Require().services().Get<InputState>();
+    const auto pressed = [&](const char* button) { return input.HasAxis(button) && input.GetButtonDown(button); };
+    if (pressed(HORIZONTAL_AXIS) || pressed(VERTICAL_AXIS)) {
+        AxisEvent move;
+        move.eventSystem = Ref<EventSystem>(system);
+        move.moveVector = {input.HasAxis(HORIZONTAL_AXIS) ? input.GetAxisRaw(HORIZONTAL_AXIS) : 0.0f,
+                           input.HasAxis(VERTICAL_AXIS) ? input.GetAxisRaw(VERTICAL_AXIS) : 0.0f};
+        const Vec2 v = move.moveVector;
+        if (std::abs(v.x) > std::abs(v.y))
+            move.moveDir = v.x > 0 ? MoveDirection::Right : MoveDirection::Left;
+        else if (v.y != 0)
+            move.moveDir = v.y > 0 ? MoveDirection::Up : MoveDirection::Down;
+        if (move.moveDir != MoveDirection::None)
+            UIEvents::Send<IMoveHandler>(*selected, [&](IMoveHandler& h) { h.OnMove(move); });
+    }
+    // Each event goes to the object selected at the start, while it lives.
+    UIEvent event;
+    event.eventSystem = Ref<EventSystem>(system);
+    if (target && pressed(SUBMIT_BUTTON))
+        UIEvents::Send<ISubmitHandler>(*target, [&](ISubmitHandler& h) { h.OnSubmit(event); });
+    if (target && pressed(CANCEL_BUTTON))
+        UIEvents::Send<ICancelHandler>(*target, [&](ICancelHandler& h) { h.OnCancel(event); });
+}
+
 void StandaloneInputModule::Process() {
+    SendNavigationEvents();
     const InputState& input = Runtime::Require().services().Get<InputState>();
     for (PointerButton b : {PointerButton::Left, PointerButton::Right, PointerButton::Middle}) {
         bool created = false;

@@ -132,6 +132,26 @@ public:
     virtual ~ISubmitHandler() = default;
     virtual void OnSubmit(UIEvent& event) = 0;
 };
+class ICancelHandler {
+public:
+    virtual ~ICancelHandler() = default;
+    virtual void OnCancel(UIEvent& event) = 0;
+};
+
+LOOMWORK_ENUM(MoveDirection, int, Left = 0, Up = 1, Right = 2, Down = 3, None = 4)
+
+// A move of the selection: the navigation axes' raw values, and the
+// direction of the larger one.
+class AxisEvent : public UIEvent {
+public:
+    Vec2 moveVector;
+    MoveDirection moveDir = MoveDirection::None;
+};
+class IMoveHandler {
+public:
+    virtual ~IMoveHandler() = default;
+    virtual void OnMove(AxisEvent& event) = 0;
+};
 
 // Delivery of UI events to handlers.
 struct UIEvents {
@@ -195,11 +215,21 @@ private:
     std::map<int, PointerEvent> pointers;
 };
 
-// The mouse and the touches: each frame it tracks every pointer's position and
-// the object under it. Until raycasters exist nothing is ever under a pointer.
+// The mouse, the touches and the navigation buttons. Each frame it sends the
+// selected object a move when a navigation axis is pressed, then a submit and
+// a cancel when their buttons are, and tracks every pointer's position and the
+// object under it. Until raycasters exist nothing is ever under a pointer.
 class StandaloneInputModule : public PointerInputModule {
 public:
+    static constexpr const char* HORIZONTAL_AXIS = "Horizontal";
+    static constexpr const char* VERTICAL_AXIS = "Vertical";
+    static constexpr const char* SUBMIT_BUTTON = "Submit";
+    static constexpr const char* CANCEL_BUTTON = "Cancel";
+
     void Process() override;
+
+private:
+    void SendNavigationEvents();
 };
 
 // The scene's UI event system: selection and the input module's frame.

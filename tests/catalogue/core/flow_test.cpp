@@ -5,7 +5,9 @@
 #include "catalogue/core/igniters.hpp"
 #include "core/trigger.hpp"
 #include "support/core_fixture.hpp"
+#include "variables/list_variables.hpp"
 #include "variables/local_variables.hpp"
+#include "variables/variables_manager.hpp"
 
 namespace Loomwork::Core::Testing {
 namespace {
@@ -305,6 +307,112 @@ TEST_F(FlowTest, VariableSourcesFindTheirComponentOnTheHeldObject) {
             expected.push_back("next");
         }
         EXPECT_EQ(TakeSeen(), expected);
+    }
+}
+
+// Lists that start themselves, directly or through another list, a loop or a
+// branch, nest starts in one call without end. The 65th start is refused with
+// one error naming the step that made it; the 64 runs begun go on to their
+// next step and finish, and nothing is left running.
+TEST_F(FlowTest, ListStartsNestedTooDeepInOneCallAreRefusedAndTheRunsGoOn) {
+    // An Actions whose list runs the step `first`, then records "after".
+    const auto list = [](const std::string& id, Json first) {
+        Json steps = Json::array({std::move(first), Json{{"type", "RecordStep"}, {"label", "after"}}});
+        return Json{{"type", "Actions"}, {"id", id}, {"actionsList", {{"type", "IActionsList"}, {"actions", steps}}}};
+    };
+    const auto startsList = [](const std::string& id) {
+        return Json{{"type", "ActionActions"}, {"actions", {{"ref", id}}}};
+    };
+    const auto object = [](const std::string& name, Json components) {
+        return Json{{"name", name}, {"components", std::move(components)}};
+    };
+    const Json bag = {{"id", "bag"}, {"name", "Bag"}, {"components", {{{"type", "ListVariables"}, {"dataType", "GameObject"}}}}};
+    const Json loop = {{"type", "ActionListVariableLoop"},
+                       {"listVariables", {{"targetObject", {{"ref", "bag"}}}}},
+                       {"actions", {{"ref", "loop"}}}};
+    const Json branch = {{"type", "ActionConditions"}, {"conditions", {{"ref", "branch"}}}, {"waitToFinish", true}};
+    const Json templateTrigger = {{"type", "Trigger"},
+                                  {"igniters", {{"-1", {{"type", "IgniterEventReceive"}, {"eventName", "never"}}}}},
+                                  {"items", {{{"actions", {{"template", "popup"}}}}}}};
+    struct Case {
+        const char* name;
+        Json objects;
+        Json templates;
+        std::string starter;   // the object whose Trigger, or else Actions, is started
+        std::string step;      // the type of the step that made the refused start
+        std::string stepOn;    // its object
+        std::string listOn;    // the object of the list refused
+    };
+    const std::vector<Case> cases = {
+        {"a list that starts itself", {object("Loop", {list("loop", startsList("loop"))})}, Json::array(), "Loop",
+         "ActionActions", "Loop", "Loop"},
+        {"two lists that start each other",
+         {object("A", {list("a", startsList("b"))}), object("B", {list("b", startsList("a"))})}, Json::array(), "A",
+         "ActionActions", "B", "A"},
+        {"a loop whose body is its own list", {bag, object("Loop", {list("loop", loop)})}, Json::array(), "Loop",
+         "ActionListVariableLoop", "Loop", "Loop"},
+        {"a branch waited for that runs its own list",
+         {object("Loop", {list("loop", branch), {{"type", "Conditions"}, {"id", "branch"}, {"defaultActions", {{"ref", "loop"}}}}})},
+         Json::array(), "Loop", "ActionConditions", "Loop", "Loop"},
+        {"a template whose list starts itself", {object("T", {templateTrigger})},
+         {{{"id", "popup"}, {"name", "Popup"}, {"components", {list("popup.actions", startsList("popup.actions"))}}}},
+         "T", "ActionActions", "Popup", "Popup"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start({});
+        LoadLevel({{"objects", c.objects}, {"templates", c.templates}});
+        if (SceneObject* b = FindSceneObject("Bag"))
+            Variables::VariablesManager::ListPush(b, Variables::ListVariables::Position::Last, FindSceneObject("Loop"));
+        SceneObject& starter = Object(c.starter);
+        const auto start = [&] {
+            if (Trigger* trigger = starter.GetComponent<Trigger>())
+                trigger->Execute();
+            else
+                starter.GetComponent<Actions>()->Execute();
+        };
+        for (int call = 0; call < 2; ++call) {
+            SCOPED_TRACE(call == 0 ? "first call" : "a later call is bounded on its own");
+            capture->entries.clear();
+            start();
+            ASSERT_EQ(capture->Lines(), (std::vector<std::string>{
+                                            "error: list start refused: 64 list starts are nested in this call, the last "
+                                            "by step 0 (" + c.step + ") on '" + c.stepOn + "'; the list on '" + c.listOn +
+                                            "' does not run (does a list start itself?)"}));
+            EXPECT_EQ(capture->entries[0].contextName, c.stepOn) << "reported against the step";
+            // Runs that wait for the runs they started end one after another.
+            for (int frame = 0; frame < 500 && rt->routines().RunningCount() > 0; ++frame) Frames(1);
+            EXPECT_EQ(TakeSeen(), std::vector<std::string>(64, "after"));
+            EXPECT_EQ(rt->routines().RunningCount(), 0u);
+            EXPECT_EQ(capture->Lines().size(), 1u);
+        }
+    }
+}
+
+// A check that errors ends the branching step as a step error: one error
+// line saying which check and which step, no branch, and the list stops.
+TEST_F(FlowTest, AnErrorInsideACheckIsAnErrorOfTheBranchingStep) {
+    for (const bool wait : {false, true}) {
+        SCOPED_TRACE(wait ? "waiting for the branch" : "not waiting");
+        Start({});
+        LoadLevel(Json::parse(R"({"objects": [
+          {"name": "Branch", "components": [
+            {"type": "Conditions", "id": "branch", "clauses": [{"ref": "clause"}], "defaultActions": {"ref": "fallback"}},
+            {"type": "Clause", "id": "clause", "conditionsList": {"ref": "checks"}, "actions": {"ref": "yes"}},
+            {"type": "IConditionsList", "id": "checks", "conditions": [{"type": "RecordCheck", "label": "check", "fail": true}]},
+            {"type": "Actions", "id": "yes", "actionsList": {"type": "IActionsList", "actions": [{"type": "RecordStep", "label": "yes"}]}},
+            {"type": "Actions", "id": "fallback", "actionsList": {"type": "IActionsList", "actions": [{"type": "RecordStep", "label": "no"}]}}]},
+          {"name": "Caller", "components": [{"type": "Actions", "actionsList": {"type": "IActionsList", "actions": [
+            {"type": "ActionConditions", "conditions": {"ref": "branch"}, "waitToFinish": )" +
+                              std::string(wait ? "true" : "false") + R"(},
+            {"type": "RecordStep", "label": "after"}]}}]}]})"));
+        On<Actions>("Caller").Execute();
+        Frames(2);
+        EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"check"}));
+        EXPECT_EQ(capture->Lines(),
+                  (std::vector<std::string>{"error: list variable is empty (in check 0, RecordCheck, of the conditions on "
+                                            "'Branch') (in step 0, ActionConditions, of the list on 'Caller')"}));
+        EXPECT_FALSE(On<Actions>("Caller").actionsList->isExecuting);
     }
 }
 

@@ -67,6 +67,20 @@ TEST_F(SaveActionsTest, SavingUsesTheCurrentProfileOrTheSelectedOne) {
     EXPECT_EQ(Manager().GetCurrentProfile(), 9);
 }
 
+// A game must not stop because a save failed: the failure is logged once,
+// the save step completes and the list goes on.
+TEST_F(SaveActionsTest, AFailedSaveIsLoggedOnceAndTheListGoesOn) {
+    Enter({{{"type", "ActionSaveGame"}}, NoteStep("after the save")});
+    Manager().onSave.AddListener([](int) { throw Platform::StoreError("store.db: database is locked"); });
+    Runner().Execute();
+    Frames(3);
+    EXPECT_EQ(JournalLines().size(), 1u);
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Save of profile 0 failed: store.db: database is locked (the "
+                                                 "profile keeps its previous save)"});
+    EXPECT_FALSE(store.HasKey("gamedata:00:coins"));
+    EXPECT_EQ(Manager().GetSavesCount(), 0) << "the table as it was";
+}
+
 TEST_F(SaveActionsTest, LoadingWaitsUntilTheLoadEnds) {
     Enter({{{"type", "ActionLoadGame"}, {"useCurrentProfile", false}, {"selectProfile", 2}},
            NoteStep("loaded")});

@@ -270,7 +270,7 @@ TEST_F(ActionTest, MathPassesTheEnginesErrorsOn) {
     } cases[] = {{"{0} +", "Unexpected token: EOF"},
                  {"({0}", "Missing close parenthesis"},
                  {"{0} )", "Unexpected characters at end of expression"},
-                 {"{1}", "Unexpected character: E"}};  // 1E+15
+                 {"{0} e", "Unexpected character: e"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expression);
         math.expression = c.expression;
@@ -284,6 +284,35 @@ TEST_F(ActionTest, MathPassesTheEnginesErrorsOn) {
     math.expression = "{3}";
     EXPECT_THROW(Run(math), Platform::FormatError);
     EXPECT_EQ(Num(VariablesManager::GetGlobal("r")), 1.0f);  // nothing written
+}
+
+// The general format writes exponents from 10^7 up and below 10^-4; the
+// expression engine reads none, so the step writes every number positionally.
+TEST_F(ActionTest, MathTakesNumbersOfEveryMagnitude) {
+    UseDatabase({Global("r", "Number", 0), Global("a", "Number", 0)});
+    auto& math = Make<ActionVariableMath>();
+    math.result = GlobalRef("r");
+    math.variable1 = GlobalRef("a");
+    const struct {
+        float value;
+        const char* expression;
+        float expected;
+    } cases[] = {
+        {1e7f, "{1} + 1", 10000001.0f},           // a score of 10,000,000
+        {-2.5e8f, "{1} / 10", -2.5e7f},
+        {1e15f, "{1} * 1", 1e15f},
+        {3.4028235e38f, "{1} / 2", 3.4028235e38f / 2},
+        {1.5e-5f, "{1} * 2", 3e-5f},
+        {1e-45f, "{1} * 1", 1e-45f},              // the smallest float
+        {9999999.0f, "{1} + 1", 1e7f},            // below 10^7: already positional
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        VariablesManager::SetGlobal("a", c.value);
+        math.expression = c.expression;
+        Run(math);
+        EXPECT_EQ(Num(VariablesManager::GetGlobal("r")), c.expected);
+    }
 }
 
 TEST_F(ActionTest, RandomIntegersExcludeTheMaximumDecimalsIncludeIt) {

@@ -353,6 +353,28 @@ TEST(KeyValueStore, SecondWriterWaitsForTheLockInsteadOfFailing) {
     EXPECT_EQ(first.Count(), 2u);
 }
 
+// A read scope takes no write lock: while another connection holds a write
+// transaction it reads the last committed state at once, as one snapshot.
+TEST(KeyValueStore, AReadScopeDoesNotWaitForAnotherWriter) {
+    ScratchDir folder{"kv_store_test"};
+    const std::string path = folder.File("store.db");
+    KeyValueStore writer(path);
+    KeyValueStore reader(path);
+    writer.SetString("a", "1");
+    auto writing = writer.BeginTransaction();
+    writer.SetString("a", "2");
+    const auto start = std::chrono::steady_clock::now();
+    {
+        auto reading = reader.BeginReadTransaction();
+        EXPECT_EQ(reader.GetString("a"), "1");
+        writing.Commit();
+        EXPECT_EQ(reader.GetString("a"), "1") << "one snapshot for the whole scope";
+        reading.Commit();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(reader.GetString("a"), "2");
+}
+
 TEST(KeyValueStore, BadFilesFailAtOpenWithPathAndReason) {
     ScratchDir folder{"kv_store_test"};
     const std::string notADatabase = "player=Ana\nlevel=3\n" + std::string(5000, '#');
@@ -361,22 +383,17 @@ TEST(KeyValueStore, BadFilesFailAtOpenWithPathAndReason) {
     WriteBytes(folder.File("blocker"), "a file where a folder should be");
     fs::create_directory(folder.File("folder.db"));
 
-    WriteFilledStore(folder.File("truncated.db"));
-    fs::resize_file(folder.File("truncated.db"), fs::file_size(folder.File("truncated.db")) / 2);
-
-    WriteFilledStore(folder.File("corrupt.db"));
-    {
-        std::fstream file(folder.File("corrupt.db"), std::ios::binary | std::ios::in | std::ios::out);
-        file.seekp(4096 * 10);
-        file << std::string(4096 * 3, '\xAB');
-    }
-
-    {
+    // Other programs' databases: a kv table of another layout, and tables
+    // but no kv.
+    for (const auto& [file, sql] : {std::pair{"foreign.db", "CREATE TABLE kv(name TEXT, amount INTEGER)"},
+                                    std::pair{"notes.db", "CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES('hi')"}}) {
         sqlite3* db = nullptr;
-        sqlite3_open(folder.File("foreign.db").c_str(), &db);
-        sqlite3_exec(db, "CREATE TABLE kv(name TEXT, amount INTEGER)", nullptr, nullptr, nullptr);
+        sqlite3_open(folder.File(file).c_str(), &db);
+        sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
+    const std::string foreignBytes = ReadBytes(folder.File("foreign.db"));
+    const std::string notesBytes = ReadBytes(folder.File("notes.db"));
 
     struct Case {
         std::string path;
@@ -388,9 +405,8 @@ TEST(KeyValueStore, BadFilesFailAtOpenWithPathAndReason) {
         {folder.File("folder.db"), "is a folder, not a file"},
         {folder.File("notes.txt"), "file is not a database"},
         {folder.File("zeros.db"), "file is not a database"},
-        {folder.File("truncated.db"), "database disk image is malformed"},
-        {folder.File("corrupt.db"), "database disk image is malformed"},
         {folder.File("foreign.db"), "table kv does not have the expected layout (no such column: value)"},
+        {folder.File("notes.db"), "not a Loomwork store (the database has other tables and no table kv)"},
     };
     for (const Case& c : cases) {
         const std::string message = StoreErrorOf(c.path);
@@ -399,11 +415,53 @@ TEST(KeyValueStore, BadFilesFailAtOpenWithPathAndReason) {
     }
     EXPECT_THROW(KeyValueStore(""), StoreError);
 
-    // A file that is not a database is neither changed nor joined by log files.
+    // A file that is not a store is neither changed (not even its journal
+    // mode) nor joined by log files.
     EXPECT_EQ(ReadBytes(folder.File("notes.txt")), notADatabase);
-    EXPECT_FALSE(fs::exists(folder.File("notes.txt-wal")));
-    EXPECT_FALSE(fs::exists(folder.File("notes.txt-shm")));
-    EXPECT_FALSE(fs::exists(folder.File("notes.txt-journal")));
+    EXPECT_EQ(ReadBytes(folder.File("foreign.db")), foreignBytes);
+    EXPECT_EQ(ReadBytes(folder.File("notes.db")), notesBytes);
+    for (const char* file : {"notes.txt", "foreign.db", "notes.db"})
+        for (const char* log : {"-wal", "-shm", "-journal"})
+            EXPECT_FALSE(fs::exists(folder.File(std::string(file) + log))) << file << log;
+}
+
+// Opening reads the schema only, at a cost that does not grow with the file;
+// damage further in shows when a read reaches it, as one line saying what
+// the store's check found, and Check() reports it on demand.
+TEST(KeyValueStore, DamageIsReportedWhenAReadReachesItOrOnCheck) {
+    ScratchDir folder{"kv_store_test"};
+    WriteFilledStore(folder.File("truncated.db"));
+    fs::resize_file(folder.File("truncated.db"), fs::file_size(folder.File("truncated.db")) / 2);
+    WriteFilledStore(folder.File("corrupt.db"));
+    {
+        std::fstream file(folder.File("corrupt.db"), std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(4096 * 10);
+        file << std::string(4096 * 3, '\xAB');
+    }
+    WriteFilledStore(folder.File("sound.db"));
+    EXPECT_EQ(KeyValueStore(folder.File("sound.db")).Check(), std::vector<std::string>{"ok"});
+    for (const char* name : {"truncated.db", "corrupt.db"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder.File(name);
+        std::optional<KeyValueStore> store;
+        try {
+            store.emplace(path);
+        } catch (const StoreError& e) {
+            // Damage on the schema's own pages shows at once.
+            EXPECT_EQ(std::string(e.what()).rfind(path + ": database ", 0), 0u) << e.what();
+            continue;
+        }
+        EXPECT_NE(store->Check(), std::vector<std::string>{"ok"});
+        std::string message;
+        try {
+            for (int i = 0; i < 2000; ++i) store->GetString("key:" + std::to_string(i));
+            store->KeysWithPrefix("");
+        } catch (const StoreError& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message.rfind(path + ": database is damaged (", 0), 0u) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    }
 }
 
 TEST(KeyValueStore, UnwritableFilesAndFoldersFailAtOpen) {

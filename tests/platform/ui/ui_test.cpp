@@ -189,6 +189,43 @@ TEST_F(UITest, SubmitPressesAndShowsThePressedStateForTheFadeDurationOfUnscaledT
     EXPECT_EQ(presses, 1);
 }
 
+// Records the cancels and moves it is sent.
+class NavigationRecorder : public Behaviour, public ICancelHandler, public IMoveHandler {
+public:
+    std::vector<std::string> seen;
+    void OnCancel(UIEvent&) override { seen.push_back("cancel"); }
+    void OnMove(AxisEvent& event) override { seen.push_back("move " + std::string(EnumName(event.moveDir))); }
+};
+
+TEST_F(UITest, TheInputModuleSendsSubmitCancelAndMoveToTheSelectedObject) {
+    EventSystem& system = *EventSystem::current();
+    auto& recorder = Object("start").AddComponent<NavigationRecorder>();
+    const auto tap = [&](KeyCode key) {
+        rt->services().Get<InputState>().PressKey(key);
+        rt->Tick(0.02f);
+        rt->services().Get<InputState>().ReleaseKey(key);
+        rt->Tick(0.02f);
+    };
+    tap(KeyCode::Return);
+    EXPECT_EQ(Clicks(), 0) << "the selected object is another button";
+
+    system.SetSelectedObject(&Object("start"));
+    tap(KeyCode::Return);
+    EXPECT_EQ(Clicks(), 1) << "Return submits the selected button";
+    tap(KeyCode::KeypadEnter);
+    EXPECT_EQ(Clicks(), 2);
+    for (KeyCode key : {KeyCode::Escape, KeyCode::RightArrow, KeyCode::UpArrow, KeyCode::LeftArrow, KeyCode::DownArrow})
+        tap(key);
+    EXPECT_EQ(recorder.seen,
+              (std::vector<std::string>{"cancel", "move Right", "move Up", "move Left", "move Down"}));
+
+    system.SetSelectedObject(nullptr);
+    tap(KeyCode::Return);
+    tap(KeyCode::Escape);
+    EXPECT_EQ(Clicks(), 2) << "nothing selected, nothing sent";
+    EXPECT_EQ(recorder.seen.size(), 5u);
+}
+
 void RegisterTypes(Platform::TypeRegistry& registry) {
     LOOMWORK_COMPONENT(registry, ClickCounter, Behaviour);
     LOOMWORK_COMPONENT(registry, FixedRaycaster, UIRaycaster);
