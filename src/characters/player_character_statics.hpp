@@ -17,8 +17,8 @@ public:
     Platform::Vec3 position;
     Platform::Quat rotation;
 
-    OnLoadSceneData(Platform::Vec3 position, Platform::Quat rotation)
-        : active(true), position(position), rotation(rotation) {}
+    OnLoadSceneData(Platform::Vec3 placePosition, Platform::Quat placeRotation)
+        : active(true), position(placePosition), rotation(placeRotation) {}
     void Consume() { active = false; }
 };
 

@@ -112,8 +112,8 @@ struct IActionsList::Shared {
 // outlives the starting call, its own copy of the parameters.
 class IActionsList::Run {
 public:
-    Run(IActionsList& owner, Ref<SceneObject> target, Callback callback, Parameters parameters)
-        : shared(owner.shared), target(std::move(target)), callback(std::move(callback)),
+    Run(IActionsList& owner, Ref<SceneObject> runTarget, Callback onFinish, Parameters parameters)
+        : shared(owner.shared), target(std::move(runTarget)), callback(std::move(onFinish)),
           borrowed(parameters) {}
 
     // Copies the parameters, for a run that outlives the call that started it.
@@ -315,7 +315,7 @@ bool IActionsList::Execute(Ref<SceneObject> target, Callback callback, Parameter
     Run run(*this, std::move(target), std::move(callback), parameters);
     if (!run.Begin()) return false;
     StepRef waiting = run.Advance();
-    if (waiting) CoroutinesManager::Start(Drive(std::move(run), std::move(waiting), true));
+    if (waiting) CoroutinesManager::StartRoutine(Drive(std::move(run), std::move(waiting), true));
     return true;
 }
 
@@ -345,7 +345,7 @@ void IActionsList::Fields(FieldList<IActionsList>& f) { LOOMWORK_FIELD(f, action
 
 IActionsList::StepRef IActionsList::ActionCoroutine::Start(Routine step) {
     StepRef self = StepRef::Make(std::move(step));
-    self->handle = CoroutinesManager::Start(Wrap(self));
+    self->handle = CoroutinesManager::StartRoutine(Wrap(self));
     return self;
 }
 

@@ -72,7 +72,7 @@ Routine Conditions::InteractCoroutine(Ref<SceneObject> target) {
     // An Actions without a list has no steps: nothing to wait for.
     if (branch && branch->actionsList) {
         Platform::RoutineHandle run =
-            CoroutinesManager::Start(branch->actionsList->ExecuteCoroutine(target, nullptr, Parameters()));
+            CoroutinesManager::StartRoutine(branch->actionsList->ExecuteCoroutine(target, nullptr, Parameters()));
         co_yield run;
     }
 }

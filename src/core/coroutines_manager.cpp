@@ -4,7 +4,7 @@
 
 namespace Loomwork::Core {
 
-Platform::RoutineHandle CoroutinesManager::Start(Platform::Routine routine) {
+Platform::RoutineHandle CoroutinesManager::StartRoutine(Platform::Routine routine) {
     return Platform::Runtime::Require().routines().Start(Instance(), std::move(routine));
 }
 

@@ -25,7 +25,7 @@ public:
     // Starts `routine` on the manager. While the application quits (no
     // manager can be had) it runs hostless, so a run started then still
     // reaches its finish before the runtime stops every routine.
-    static Platform::RoutineHandle Start(Platform::Routine routine);
+    static Platform::RoutineHandle StartRoutine(Platform::Routine routine);
 
     ListNesting listNesting;
 };

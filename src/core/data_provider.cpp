@@ -91,7 +91,7 @@ void DataProviderDefault::SetInt(const std::string& key, int value) { WritableSt
 namespace {
 class StoreTransaction final : public IDataProvider::Transaction {
 public:
-    explicit StoreTransaction(KeyValueStore::Transaction scope) : scope(std::move(scope)) {}
+    explicit StoreTransaction(KeyValueStore::Transaction transaction) : scope(std::move(transaction)) {}
     void Commit() override { scope.Commit(); }
 
 private:

@@ -70,15 +70,15 @@ std::string EventDispatchManager::Normalize(std::string_view name) {
     return Platform::ToLowerInvariant(trimmed);
 }
 
-EventDispatchManager::Dispatcher& EventDispatchManager::Get(std::string name) {
-    auto it = events.find(name);
+EventDispatchManager::Dispatcher& EventDispatchManager::Get(std::string eventName) {
+    auto it = events.find(eventName);
     if (it != events.end()) return *it->second;
-    order.push_back(name);
-    return *events.emplace(std::move(name), std::make_unique<Dispatcher>()).first->second;
+    order.push_back(eventName);
+    return *events.emplace(std::move(eventName), std::make_unique<Dispatcher>()).first->second;
 }
 
-void EventDispatchManager::Dispatch(std::string_view name, Ref<SceneObject> invoker) {
-    std::string key = Normalize(name);
+void EventDispatchManager::Dispatch(std::string_view eventName, Ref<SceneObject> invoker) {
+    std::string key = Normalize(eventName);
     Dispatcher& dispatcher = Get(key);
     if (depth >= MAX_DISPATCH_DEPTH) {
         Platform::Log::Error("event \"" + key + "\" dropped: dispatched inside " + std::to_string(depth) +
@@ -93,20 +93,20 @@ void EventDispatchManager::Dispatch(std::string_view name, Ref<SceneObject> invo
     dispatcher.Invoke(invoker);
 }
 
-Platform::ListenerId EventDispatchManager::Subscribe(std::string_view name, Callback callback,
-                                                     const Platform::Object* owner) {
-    Dispatcher& dispatcher = Get(Normalize(name));
-    if (!owner) return dispatcher.AddListener(std::move(callback));
+Platform::ListenerId EventDispatchManager::Subscribe(std::string_view eventName, Callback callback,
+                                                     const Platform::Object* listener) {
+    Dispatcher& dispatcher = Get(Normalize(eventName));
+    if (!listener) return dispatcher.AddListener(std::move(callback));
     return dispatcher.AddListener(
-        [callback = std::move(callback), watched = Ref<Platform::Object>(const_cast<Platform::Object*>(owner))](
+        [callback = std::move(callback), watched = Ref<Platform::Object>(const_cast<Platform::Object*>(listener))](
             Ref<SceneObject> invoker) {
             if (const Platform::Object* o = watched.get(); o && Listening(*o)) callback(invoker);
         },
-        owner);
+        listener);
 }
 
-void EventDispatchManager::Unsubscribe(std::string_view name, Platform::ListenerId id) {
-    Get(Normalize(name)).RemoveListener(id);
+void EventDispatchManager::Unsubscribe(std::string_view eventName, Platform::ListenerId id) {
+    Get(Normalize(eventName)).RemoveListener(id);
 }
 
 std::vector<std::string> EventDispatchManager::GetSubscribedKeys() const { return order; }

@@ -124,7 +124,7 @@ public:
 
     private:
         friend class SerializableDictionaryBase;
-        Entry(SerializableDictionaryBase& map, K key) : map(map), key(std::move(key)) {}
+        Entry(SerializableDictionaryBase& owner, K entryKey) : map(owner), key(std::move(entryKey)) {}
         SerializableDictionaryBase& map;
         K key;
     };

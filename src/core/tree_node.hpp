@@ -73,7 +73,7 @@ public:
     size_t childCount() const { return children.size(); }
 
 private:
-    TreeNode(std::string id, T data) : id(std::move(id)), data(std::move(data)) {}
+    TreeNode(std::string nodeId, T nodeData) : id(std::move(nodeId)), data(std::move(nodeData)) {}
 
     const_iterator Find(const std::string& childId) const {
         return std::find_if(children.begin(), children.end(), [&](const Node& c) { return c->id == childId; });

@@ -401,12 +401,12 @@ void SaveLoadManager::IndexEntries() {
     indexDirty = false;
 }
 
-SaveLoadManager::Storage* SaveLoadManager::FindEntry(const std::string& name) {
+SaveLoadManager::Storage* SaveLoadManager::FindEntry(const std::string& uniqueName) {
     IndexEntries();
-    auto it = nameIndex.find(name);
+    auto it = nameIndex.find(uniqueName);
     if (it == nameIndex.end()) return nullptr;
     Storage& entry = storage[it->second];
-    return entry.target.RegisteredName() == name ? &entry : nullptr;
+    return entry.target.RegisteredName() == uniqueName ? &entry : nullptr;
 }
 
 SaveLoadManager::Storage* SaveLoadManager::EntryOf(IGameSave& gameSave) {
@@ -513,9 +513,9 @@ void SaveLoadManager::SaveNow(int profile) {
             }
             std::shared_ptr<SaveRecord> record = target.GetSaveData();
             if (!record) continue;
-            const SaveDataType& type = target.GetSaveDataType();
-            if (!type.serializable) throw NonSerializableException(type.name);
-            data.Set(target.GetUniqueName(), std::move(record), type);
+            const SaveDataType& recordType = target.GetSaveDataType();
+            if (!recordType.serializable) throw NonSerializableException(recordType.name);
+            data.Set(target.GetUniqueName(), std::move(record), recordType);
         }
 
         std::vector<std::string> keys;

@@ -36,7 +36,7 @@ public:
     // the file is left as it was.
     static std::unique_ptr<Platform::KeyValueStore> Open(const std::string& path);
 
-    explicit SaveStore(Platform::KeyValueStore& store) : store(store) {}
+    explicit SaveStore(Platform::KeyValueStore& kv) : store(kv) {}
 
     // The profiles of the table, by number.
     std::vector<Profile> List() const;

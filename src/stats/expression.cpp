@@ -163,7 +163,7 @@ NodeBinary::Op BinaryOp(Token token) {
 
 // Tokenizer
 
-Tokenizer::Tokenizer(std::string_view text) : text(text) {
+Tokenizer::Tokenizer(std::string_view source) : text(source) {
     Advance(0);
     NextToken();
 }

@@ -98,7 +98,7 @@ protected:
 
 class NodeNumber final : public Node {
 public:
-    explicit NodeNumber(float number) : number(number) {}
+    explicit NodeNumber(float value) : number(value) {}
     float Evaluate() const override;
 
     float number;
@@ -108,7 +108,7 @@ class NodeUnary final : public Node {
 public:
     using Op = float (*)(float);
 
-    NodeUnary(const Node* rhs, Op op) : rhs(rhs), op(op) {}
+    NodeUnary(const Node* operand, Op sign) : rhs(operand), op(sign) {}
     float Evaluate() const override;
 
     const Node* rhs;
@@ -119,7 +119,7 @@ class NodeBinary final : public Node {
 public:
     using Op = float (*)(float, float);
 
-    NodeBinary(const Node* lhs, const Node* rhs, Op op) : lhs(lhs), rhs(rhs), op(op) {}
+    NodeBinary(const Node* left, const Node* right, Op which) : lhs(left), rhs(right), op(which) {}
     float Evaluate() const override;  // left side first, then right side
 
     const Node* lhs;
@@ -132,8 +132,8 @@ public:
 // However long the chain, it is one level of the tree.
 class NodeChain final : public Node {
 public:
-    NodeChain(const Node* const* operands, const NodeBinary::Op* ops, std::size_t count)
-        : operands(operands), ops(ops), count(count) {}
+    NodeChain(const Node* const* chainOperands, const NodeBinary::Op* chainOps, std::size_t operandCount)
+        : operands(chainOperands), ops(chainOps), count(operandCount) {}
     float Evaluate() const override;
 
     const Node* const* operands;  // `count` of them

@@ -28,7 +28,7 @@ AnyValue::AnyValue(ObjectRef value) {
 AnyValue::Kind AnyValue::kind() const {
     struct Visitor {
         Kind operator()(std::monostate) const { return Kind::Absent; }
-        Kind operator()(const Text& t) const { return t ? Kind::Text : Kind::Absent; }
+        Kind operator()(const Text& t) const { return t ? Kind::String : Kind::Absent; }
         Kind operator()(float) const { return Kind::Float; }
         Kind operator()(bool) const { return Kind::Bool; }
         Kind operator()(const ColorRGBA&) const { return Kind::Color; }
@@ -105,7 +105,7 @@ std::string AnyValue::Describe() const {
     const std::string text = ToString();
     switch (kind()) {
         case Kind::Absent: return "nothing";
-        case Kind::Text: return "text \"" + text + "\"";
+        case Kind::String: return "text \"" + text + "\"";
         case Kind::Float:
         case Kind::Integer:
         case Kind::Double: return "number " + text;
@@ -126,7 +126,7 @@ bool AnyValue::SameObject(const AnyValue& a, const AnyValue& b) {
     if (ka == Kind::Absent || kb == Kind::Absent) return ka == kb;
     if (ka != kb) return false;
     switch (ka) {
-        case Kind::Text: return *a.TryGet<Text>() == *b.TryGet<Text>();
+        case Kind::String: return *a.TryGet<Text>() == *b.TryGet<Text>();
         case Kind::Texture: return *a.TryGet<TextureRef>() == *b.TryGet<TextureRef>();
         case Kind::Sprite: return *a.TryGet<SpriteRef>() == *b.TryGet<SpriteRef>();
         case Kind::Object: return *a.TryGet<ObjectRef>() == *b.TryGet<ObjectRef>();

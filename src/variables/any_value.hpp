@@ -49,7 +49,7 @@ public:
 
 class AnyValue {
 public:
-    enum class Kind { Absent, Text, Float, Bool, Color, Vector2, Vector3, Texture, Sprite, Object, Integer, Double };
+    enum class Kind { Absent, String, Float, Bool, Color, Vector2, Vector3, Texture, Sprite, Object, Integer, Double };
 
     AnyValue() = default;
     AnyValue(std::nullptr_t) {}

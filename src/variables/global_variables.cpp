@@ -17,9 +17,9 @@ void DatabaseVariables::Fields(Platform::FieldList<DatabaseVariables>& f) {
 
 DatabaseVariables* DatabaseVariables::Load() { return Peers::LoadDatabase(); }
 
-Variable* GlobalVariablesManager::Get(std::string_view name) {
+Variable* GlobalVariablesManager::Get(std::string_view variableName) {
     if (!variables) RequireInit(false);
-    return variables->Find(name);
+    return variables->Find(variableName);
 }
 
 std::vector<std::string> GlobalVariablesManager::GetNames() {

@@ -70,13 +70,13 @@ Variable* ListVariables::Get(Position position, std::int32_t index) {
 
 void ListVariables::Push(const AnyValue& value, std::int32_t index) {
     Initialize(false);
-    std::string name = Platform::GuidN(Platform::Runtime::Require().random().NewGuid());
+    std::string elementName = Platform::GuidN(Platform::Runtime::Require().random().NewGuid());
     auto element = std::make_unique<Variable>();
     // Named after the list while converting, so a rejected value says where it went.
     element->name = "list on \"" + sceneObject().name + "\"";
     element->type = type;
     element->Update(value);
-    element->name = std::move(name);
+    element->name = std::move(elementName);
     element->save = save;
     const std::int32_t count = static_cast<std::int32_t>(variables->size());
     const std::int32_t at = index < 0 ? 0 : (index > count ? count : index);

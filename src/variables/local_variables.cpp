@@ -29,9 +29,9 @@ void LocalVariables::OnDestroy() {
     Peers::DestroyedSave(*this);
 }
 
-Variable* LocalVariables::Get(std::string_view name) {
+Variable* LocalVariables::Get(std::string_view variableName) {
     Initialize(false);
-    return variables ? variables->Find(name) : nullptr;
+    return variables ? variables->Find(variableName) : nullptr;
 }
 
 void LocalVariables::Initialize(bool force) {

@@ -92,7 +92,7 @@ float VariableTraits<DataType::Number>::Accept(const AnyValue& value, std::strin
     if (value.IsNumber()) return value.NumberAsFloat();
     if (const bool* b = value.TryGet<bool>()) return *b ? 1.0f : 0.0f;
     if (value.IsAbsent()) return 0;
-    if (value.kind() == Kind::Text) {
+    if (value.kind() == Kind::String) {
         const std::string& text = **value.TryGet<Text>();
         if (const std::optional<float> parsed = CurrentCulture().ParseFloat(text)) return *parsed;
         throw ValueFormatError((owner.empty() ? std::string() : std::string(owner) + ": ") + "\"" + text +

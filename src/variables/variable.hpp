@@ -73,7 +73,7 @@ class VariableGeneric : public VariableBase {
 public:
     static constexpr const char* NAME = "Generic";
 
-    explicit VariableGeneric(T value) : value(std::move(value)) {}
+    explicit VariableGeneric(T initial) : value(std::move(initial)) {}
     const T& Get() const { return value; }
     void Set(T newValue) { value = std::move(newValue); }
 
@@ -212,7 +212,7 @@ std::optional<T> Variable::Get() const {
 // nothing at run time does.
 struct VariableFilterAttribute {
     std::vector<DataType> types;
-    explicit VariableFilterAttribute(std::vector<DataType> types) : types(std::move(types)) {}
+    explicit VariableFilterAttribute(std::vector<DataType> allowed) : types(std::move(allowed)) {}
 };
 
 struct VariableAttribute {

@@ -377,7 +377,7 @@ TEST_F(ActionsTest, AStepWhoseWrapperOutlivesItsListAndRunEndsOnce) {
         Component& host = driver.AddComponent<RecordStep>();  // any component can host it
         Routine run = list.ExecuteCoroutine(Ref<SceneObject>(), [] { Seen().push_back("finish"); }, Parameters());
         if (c.stopTheManager)
-            CoroutinesManager::Start(std::move(run));
+            CoroutinesManager::StartRoutine(std::move(run));
         else
             host.StartCoroutine(std::move(run));
         Destroy(a.sceneObject());
@@ -453,7 +453,7 @@ TEST_F(ActionsTest, ExecuteCoroutineRunsWhenStartedAndCanBeWaitedFor) {
     Routine run = a.actionsList->ExecuteCoroutine(Ref<SceneObject>(), [] { Seen().push_back("done"); }, Parameters());
     EXPECT_FALSE(a.actionsList->isExecuting);
     EXPECT_TRUE(Seen().empty());
-    RoutineHandle h = CoroutinesManager::Start(std::move(run));
+    RoutineHandle h = CoroutinesManager::StartRoutine(std::move(run));
     EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"a", "b"}));
     EXPECT_TRUE(h.IsRunning());
     Frames(1);

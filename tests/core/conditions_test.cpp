@@ -179,7 +179,7 @@ TEST_F(ConditionsTest, InteractCoroutineEndsWhenTheBranchHasFinished) {
     AddYield(*a.actions, "A waits", {0, 0});
     a.actions->onExecute.AddListener([](Ref<SceneObject>) { Seen().push_back("onExecute"); });
     c.onInteract.AddListener([] { Seen().push_back("interact"); });
-    RoutineHandle h = CoroutinesManager::Start(c.InteractCoroutine(Ref<SceneObject>()));
+    RoutineHandle h = CoroutinesManager::StartRoutine(c.InteractCoroutine(Ref<SceneObject>()));
     // The list is run directly: no events of the Conditions or the Actions.
     EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"A checked", "A.check0", "A runs@none", "A waits"}));
     Frames(1);
@@ -190,7 +190,7 @@ TEST_F(ConditionsTest, InteractCoroutineEndsWhenTheBranchHasFinished) {
     // No passing clause and no default actions: ends at once.
     Conditions& d = MakeConditions();
     AddClause(d, "B", {false});
-    EXPECT_FALSE(CoroutinesManager::Start(d.InteractCoroutine(Ref<SceneObject>())).IsRunning());
+    EXPECT_FALSE(CoroutinesManager::StartRoutine(d.InteractCoroutine(Ref<SceneObject>())).IsRunning());
 }
 
 }  // namespace

@@ -57,9 +57,9 @@ protected:
             mb.variable = std::move(v);
             refs.emplace_back(&mb);
         }
-        Store& store = object.AddComponent<Store>();
-        store.references = std::move(refs);
-        return store;
+        Store& added = object.AddComponent<Store>();
+        added.references = std::move(refs);
+        return added;
     }
 
     // A list store of `type` with elements made from `values`.

@@ -240,19 +240,19 @@ TEST_F(RecordTest, LocalStoresSaveAndLoadTheirOwnVariables) {
     SceneObject& a = WithLocals("A", {Variable("hp", DataType::Number, 10, true),
                                       Variable("secret", DataType::Number, 1, false),
                                       Variable("target", DataType::GameObject, AnyValue(), true)});
-    LocalVariables& store = *a.GetComponent<LocalVariables>();
-    EXPECT_TRUE(C(store.GetSaveData()).variables.empty());  // never built yet
-    EXPECT_EQ(store.GetUniqueName(), "variables:local:" + *store.gid);
+    LocalVariables& locals = *a.GetComponent<LocalVariables>();
+    EXPECT_TRUE(C(locals.GetSaveData()).variables.empty());  // never built yet
+    EXPECT_EQ(locals.GetUniqueName(), "variables:local:" + *locals.gid);
     VariablesManager::SetLocal(&a, "hp", 3, false);
-    const auto data = store.GetSaveData();
+    const auto data = locals.GetSaveData();
     ASSERT_EQ(C(data).variables.size(), 1u);
     EXPECT_EQ(C(data).variables[0].name, "hp");
     VariablesManager::events.SetOnChangeLocal([this](const std::string& n) { seen.push_back(n); }, &a, "hp");
-    store.ResetData();
+    locals.ResetData();
     VariablesContainer stored;
     stored.variables.emplace_back("hp", DataType::Number, 3.0f, true);
     stored.variables.emplace_back("secret", DataType::Number, 5.0f, true);
-    store.OnLoad(RoundTrip(stored));
+    locals.OnLoad(RoundTrip(stored));
     EXPECT_EQ(Num(VariablesManager::GetLocal(&a, "hp", false)), 3.0f);
     EXPECT_EQ(Num(VariablesManager::GetLocal(&a, "secret", false)), 1.0f);
     EXPECT_THAT(Take(), ElementsAre("hp"));

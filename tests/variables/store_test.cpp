@@ -163,9 +163,9 @@ TEST_F(StoreTest, SetLocalFiresUnderTheObjectGiven) {
 
 TEST_F(StoreTest, ALocalStoreKeepsTheFirstOfANameAndSkipsEmptySlots) {
     SceneObject& a = SceneObject::Create("A");
-    LocalVariables& store = AddStore<LocalVariables>(
+    LocalVariables& locals = AddStore<LocalVariables>(
         a, {Variable("n", DataType::Number, 1, true), Variable("n", DataType::Number, 2, true)});
-    store.references.push_back(Ref<MBVariable>());
+    locals.references.push_back(Ref<MBVariable>());
     EXPECT_EQ(Num(VariablesManager::GetLocal(&a, "n", false)), 1.0f);
 }
 

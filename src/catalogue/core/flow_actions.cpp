@@ -57,9 +57,9 @@ Routine ActionActions::OnExecute(ActionContext context) {
         const Ref<Core::Actions> inner(found);
         actionsComplete = false;
         // A start refused for nesting too deep has nothing to wait for.
-        const bool started = found->actionsList->Execute(
+        const bool begun = found->actionsList->Execute(
             context.target, RunCallback::Of<&ActionActions::OnInnerFinish>(*this), Parameters());
-        while (started && waitToFinish && inner && !actionsComplete) {
+        while (begun && waitToFinish && inner && !actionsComplete) {
             if (forceStop) {
                 if (inner->actionsList) inner->actionsList->Stop();
                 break;

@@ -89,18 +89,18 @@ void ActionCurrentProfile::Fields(Platform::FieldList<ActionCurrentProfile>& f) 
 }
 
 Routine ActionLoadScene::OnExecute(ActionContext context) {
-    const std::optional<std::string> name = RegisteredScene(sceneName, context.target, this);
-    if (!name) {
+    const std::optional<std::string> scene = RegisteredScene(sceneName, context.target, this);
+    if (!scene) {
         co_yield 0;
         co_return;
     }
     if (async) {
         // Polled rather than awaited through WaitUntil: g++ 12 destroys a
         // co_yield's temporaries twice when a suspended frame is destroyed.
-        if (std::shared_ptr<Platform::AsyncOperation> operation = SceneManager::LoadSceneAsync(*name, mode))
+        if (std::shared_ptr<Platform::AsyncOperation> operation = SceneManager::LoadSceneAsync(*scene, mode))
             while (!operation->isDone) co_yield {};
     } else {
-        SceneManager::LoadScene(*name, mode);
+        SceneManager::LoadScene(*scene, mode);
         co_yield {};
     }
     co_yield 0;
@@ -113,11 +113,11 @@ void ActionLoadScene::Fields(Platform::FieldList<ActionLoadScene>& f) {
 }
 
 bool ActionLoadScenePlayer::OnInstantExecute(const ActionContext& context) {
-    const std::optional<std::string> name = RegisteredScene(sceneName, context.target, this);
-    if (!name) return true;
+    const std::optional<std::string> scene = RegisteredScene(sceneName, context.target, this);
+    if (!scene) return true;
     Characters::PlayerCharacterStatics::ON_LOAD_SCENE_DATA =
         std::make_shared<Characters::OnLoadSceneData>(playerPosition, playerRotation);
-    SceneManager::LoadScene(*name, Platform::LoadSceneMode::Single);
+    SceneManager::LoadScene(*scene, Platform::LoadSceneMode::Single);
     return true;
 }
 
@@ -128,14 +128,14 @@ void ActionLoadScenePlayer::Fields(Platform::FieldList<ActionLoadScenePlayer>& f
 }
 
 Routine ActionUnloadSceneAsync::OnExecute(ActionContext context) {
-    const std::optional<std::string> name = RegisteredScene(sceneName, context.target, this);
-    if (!name) {
+    const std::optional<std::string> scene = RegisteredScene(sceneName, context.target, this);
+    if (!scene) {
         co_yield 0;
         co_return;
     }
-    std::shared_ptr<Platform::AsyncOperation> operation = SceneManager::UnloadSceneAsync(*name);
+    std::shared_ptr<Platform::AsyncOperation> operation = SceneManager::UnloadSceneAsync(*scene);
     if (!operation) {
-        Log::Error("ActionUnloadSceneAsync: scene \"" + *name + "\" is not loaded", this);
+        Log::Error("ActionUnloadSceneAsync: scene \"" + *scene + "\" is not loaded", this);
         co_yield 0;
         co_return;
     }

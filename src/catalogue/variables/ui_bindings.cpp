@@ -36,9 +36,9 @@ void TextVariable::Bind() {
     switch (variable.variableType) {
         case VariableProperty::GetVarType::GlobalVariable:
         case VariableProperty::GetVarType::LocalVariable: {
-            auto changed = [this](const std::string& name) {
+            auto changed = [this](const std::string& changedName) {
                 const std::string id = variable.GetVariableID();
-                if (!id.empty() && name == id) UpdateText();
+                if (!id.empty() && changedName == id) UpdateText();
             };
             if (variable.variableType == VariableProperty::GetVarType::GlobalVariable) {
                 if (variable.global.name) listening.ListenGlobal(*variable.global.name, changed, this);

@@ -191,7 +191,7 @@ void JsonWriter::Value(const JsonView& value) {
 // nlohmann's parser, which reports the error or parses the rarer forms.
 class JsonTape::Parser {
 public:
-    Parser(JsonTape& tape, std::string_view text) : tape(tape), p(text.data()), begin(text.data()), end(text.data() + text.size()) {}
+    Parser(JsonTape& into, std::string_view text) : tape(into), p(text.data()), begin(text.data()), end(text.data() + text.size()) {}
 
     bool Run() {
         // A byte order mark is skipped, as the library's parser skips it.

@@ -38,7 +38,7 @@ public:
     JsonWriter() = default;
     // Each member and element on its own line, `indent` spaces a level
     // deeper than its container, and a space after each member's colon.
-    explicit JsonWriter(int indent) : indent(indent) {}
+    explicit JsonWriter(int indentWidth) : indent(indentWidth) {}
 
     void BeginObject() { Open('{'); }
     void EndObject() { Close('}'); }
@@ -172,7 +172,7 @@ public:
 
     private:
         friend class JsonView;
-        Iterator(const JsonTape* tape, uint32_t index, bool members) : tape(tape), index(index), members(members) {}
+        Iterator(const JsonTape* of, uint32_t at, bool inObject) : tape(of), index(at), members(inObject) {}
         const JsonTape* tape;
         uint32_t index;  // the key of a member, or the element
         bool members;
@@ -183,7 +183,7 @@ public:
 private:
     friend class JsonTape;
     enum class Type : std::uint8_t { Null, Bool, Int, Uint, Double, String, Object, Array, Key };
-    JsonView(const JsonTape* tape, uint32_t index) : tape(tape), index(index) {}
+    JsonView(const JsonTape* of, uint32_t at) : tape(of), index(at) {}
     Type Kind() const;
 
     const JsonTape* tape = nullptr;

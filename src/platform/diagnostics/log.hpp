@@ -33,7 +33,7 @@ std::string FormatLogLine(const LogEntry& entry);
 
 class StreamLogSink : public LogSink {
 public:
-    explicit StreamLogSink(std::ostream& out) : out(out) {}
+    explicit StreamLogSink(std::ostream& stream) : out(stream) {}
     void Write(const LogEntry& entry) override;
 
 private:

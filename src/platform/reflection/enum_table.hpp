@@ -13,7 +13,7 @@ namespace Loomwork::Platform {
 
 class EnumTable {
 public:
-    EnumTable(std::vector<std::pair<std::string, int64_t>> members) : members(std::move(members)) {}
+    EnumTable(std::vector<std::pair<std::string, int64_t>> namedValues) : members(std::move(namedValues)) {}
     // Builds the table from "A, B = 3, C" style member text and the values.
     EnumTable(std::string_view names, std::vector<int64_t> values);
 

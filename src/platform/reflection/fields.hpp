@@ -54,7 +54,7 @@ struct RefRequest {
 // the loader, reference and asset resolution.
 class LoadContext {
 public:
-    explicit LoadContext(std::string file) : file(std::move(file)) {}
+    explicit LoadContext(std::string fileLabel) : file(std::move(fileLabel)) {}
     virtual ~LoadContext() = default;
 
     const std::string& File() const { return file; }
@@ -69,11 +69,11 @@ public:
     class Scope {
     public:
         // Appends `lead`, `text` and `tail` to the path.
-        Scope(LoadContext& ctx, char lead, std::string_view text, std::string_view tail)
-            : ctx(ctx), length(ctx.path.size()) {
-            ctx.path += lead;
-            ctx.path += text;
-            ctx.path += tail;
+        Scope(LoadContext& context, char lead, std::string_view text, std::string_view tail)
+            : ctx(context), length(context.path.size()) {
+            context.path += lead;
+            context.path += text;
+            context.path += tail;
         }
         ~Scope() { ctx.path.resize(length); }
         Scope(const Scope&) = delete;

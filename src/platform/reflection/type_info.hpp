@@ -126,7 +126,7 @@ std::string QualifiedTypeName(const std::type_info& type);
 // The metadata of the field just declared, set by chaining.
 class FieldSpec {
 public:
-    FieldSpec(TypeInfo& info, size_t index) : info(info), index(index) {}
+    FieldSpec(TypeInfo& type, size_t field) : info(type), index(field) {}
     FieldSpec& Doc(const char* description);
     FieldSpec& Min(double min);
     FieldSpec& Max(double max);
@@ -148,7 +148,7 @@ class FieldList {
 public:
     using Class = T;
 
-    explicit FieldList(TypeInfo& info) : info(info) {}
+    explicit FieldList(TypeInfo& type) : info(type) {}
 
     // The field of `member`, under the scene-file name `name` (LOOMWORK_FIELD
     // takes the name from the member).
@@ -173,7 +173,7 @@ private:
 template <class T>
 class MethodList {
 public:
-    explicit MethodList(TypeInfo& info) : info(info) {}
+    explicit MethodList(TypeInfo& type) : info(type) {}
 
     template <class F>
     MethodList& operator()(const char* name, F fn);

@@ -770,13 +770,13 @@ void Runtime::MoveToSurviveLoad(SceneObject& object) {
     from->roots.erase(it);
     owned->ForEachInHierarchy([&](SceneObject& o) { o.ownerScene = dontDestroyOnLoad.get(); });
     // File ids of the moved objects move with them.
-    for (auto it = from->fileIds.begin(); it != from->fileIds.end();) {
-        const SceneObject* obj = SceneObjectOf(it->second.get());
+    for (auto id = from->fileIds.begin(); id != from->fileIds.end();) {
+        const SceneObject* obj = SceneObjectOf(id->second.get());
         if (obj && obj->scene() == dontDestroyOnLoad.get()) {
-            dontDestroyOnLoad->fileIds.insert(*it);
-            it = from->fileIds.erase(it);
+            dontDestroyOnLoad->fileIds.insert(*id);
+            id = from->fileIds.erase(id);
         } else {
-            ++it;
+            ++id;
         }
     }
     dontDestroyOnLoad->roots.push_back(std::move(owned));

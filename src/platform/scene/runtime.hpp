@@ -250,7 +250,7 @@ public:
     // While one lives, objects being built get no notifications.
     class BuildScope {
     public:
-        explicit BuildScope(Runtime& rt) : rt(rt) { ++rt.buildDepth; }
+        explicit BuildScope(Runtime& runtime) : rt(runtime) { ++rt.buildDepth; }
         ~BuildScope() { --rt.buildDepth; }
         BuildScope(const BuildScope&) = delete;
         BuildScope& operator=(const BuildScope&) = delete;

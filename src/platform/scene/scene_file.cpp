@@ -26,7 +26,7 @@ constexpr const char* TRANSFORM_KIND_NAMES[] = {"Transform", "RectTransform"};
 // instance ids (copies) and assets.
 class BuildContext : public LoadContext {
 public:
-    BuildContext(std::string label, Runtime& rt) : LoadContext(std::move(label)), rt(rt) {}
+    BuildContext(std::string label, Runtime& runtime) : LoadContext(std::move(label)), rt(runtime) {}
 
     struct PendingComponent {
         Component* component;
@@ -88,11 +88,11 @@ public:
     Object* Asset(const JsonView& j) override {
         if (!j.is_object() || j.size() != 1 || !j["asset"].is_string())
             Expected("an asset reference {\"asset\": \"path\"}", j);
-        const std::string path(j["asset"].str());
-        Object* asset = rt.resources().Load(path);
+        const std::string resource(j["asset"].str());
+        Object* asset = rt.resources().Load(resource);
         if (!asset) {
             auto scope = Member("asset");
-            Fail("no resource \"" + path + "\" in the resources folder");
+            Fail("no resource \"" + resource + "\" in the resources folder");
         }
         return asset;
     }
@@ -387,7 +387,7 @@ void DumpObject(const SceneObject& o, DumpContext& ctx, JsonWriter& out) {
 // so that references inside the copy find their targets.
 class CopyBuilder {
 public:
-    CopyBuilder(std::string label, Scene& scene) : label(std::move(label)), scene(scene) {}
+    CopyBuilder(std::string copyLabel, Scene& target) : label(std::move(copyLabel)), scene(target) {}
 
     SceneObject& CopyObject(const SceneObject& original, SceneObject* parent) {
         SceneObject& copy = SceneObject::Create(original.name, &scene, original.transform().kind());

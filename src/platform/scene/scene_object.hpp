@@ -376,7 +376,7 @@ T* FindObjectOfType(bool includeInactive = false) {
 template <class T>
 std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
     std::vector<T*> out;
-    for (Component* c : FindComponents([](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; },
+    for (Component* c : FindComponents([](const Component* each) { return dynamic_cast<const T*>(each) != nullptr; },
                                        includeInactive))
         out.push_back(static_cast<T*>(c));
     return out;

@@ -128,9 +128,9 @@ DatabaseHandle OpenDatabase(const std::string& path) {
     }
     if (hasStore) {
         sqlite3_stmt* probe = nullptr;
-        const int rc = sqlite3_prepare_v2(db.get(), "SELECT value FROM kv WHERE key = ''", -1, &probe, nullptr);
+        const int prepared = sqlite3_prepare_v2(db.get(), "SELECT value FROM kv WHERE key = ''", -1, &probe, nullptr);
         sqlite3_finalize(probe);
-        if (rc != SQLITE_OK) {
+        if (prepared != SQLITE_OK) {
             Fail(path, "table kv does not have the expected layout (" + OneLine(sqlite3_errmsg(db.get())) + ")");
         }
     }
@@ -197,8 +197,8 @@ private:
 // statement when done so no read stays open and no text stays bound.
 class Query {
 public:
-    Query(sqlite3* db, const std::string& path, const Statement& statement)
-        : db(db), path(path), stmt(statement.Get()) {}
+    Query(sqlite3* database, const std::string& file, const Statement& statement)
+        : db(database), path(file), stmt(statement.Get()) {}
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
     ~Query() {
@@ -247,8 +247,8 @@ private:
 // scopes.
 class KeyValueStore::Connection {
 public:
-    explicit Connection(const std::string& path)
-        : path(path), db(OpenDatabase(path)), statements(db.get(), path) {}
+    explicit Connection(const std::string& file)
+        : path(file), db(OpenDatabase(file)), statements(db.get(), file) {}
 
     const std::string& Path() const { return path; }
 
@@ -438,7 +438,7 @@ KeyValueStore::Transaction KeyValueStore::BeginReadTransaction() {
 
 std::vector<std::string> KeyValueStore::Check() const { return Connected().Check(); }
 
-KeyValueStore::Transaction::Transaction(Connection& connection, std::uint64_t id) : connection(&connection), id(id) {}
+KeyValueStore::Transaction::Transaction(Connection& on, std::uint64_t number) : connection(&on), id(number) {}
 
 KeyValueStore::Transaction::Transaction(Transaction&& other) noexcept
     : connection(std::exchange(other.connection, nullptr)), id(other.id) {}

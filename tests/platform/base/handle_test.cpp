@@ -18,7 +18,7 @@ static_assert(!std::is_convertible_v<BodyHandle, ShapeHandle>, "handles of diffe
 
 // Counts its live instances, to show that freeing destroys the thing.
 struct Tracked {
-    explicit Tracked(std::string n, int* live) : name(std::move(n)), live(live) { ++*live; }
+    explicit Tracked(std::string n, int* counter) : name(std::move(n)), live(counter) { ++*live; }
     Tracked(Tracked&& other) noexcept : name(std::move(other.name)), live(other.live) { ++*live; }
     ~Tracked() { --*live; }
     std::string name;

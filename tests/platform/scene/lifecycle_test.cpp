@@ -177,9 +177,9 @@ public:
     void LateUpdate() override {
         if (!made.empty()) return;
         for (int i = 0; i < count; ++i) {
-            std::string name(1, 'S');  // appended: g++ 12 misreports "S" + text as an overflow
-            name += std::to_string(i);
-            SceneObject& o = SceneObject::Create(std::move(name));
+            std::string spawnedName(1, 'S');  // appended: g++ 12 misreports "S" + text as an overflow
+            spawnedName += std::to_string(i);
+            SceneObject& o = SceneObject::Create(std::move(spawnedName));
             o.AddComponent<Spawned>();
             made.emplace_back(&o);
             if (i % 2) Destroy(o);
