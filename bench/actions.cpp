@@ -34,8 +34,8 @@ extern "C" {
 }
 
 #include "core/actions.hpp"
-#include "loomwork/modules.hpp"
 #include "core/event_dispatch_manager.hpp"
+#include "loomwork/modules.hpp"
 #include "platform/scene/runtime.hpp"
 
 // --- allocation counting ----------------------------------------------------------
@@ -257,16 +257,14 @@ void FramesLua(benchmark::State& state, Figures& figures) {
     const auto start = Clock::now();
     for (auto _ : state) {
         lua.Call("start_frames");
-        while (lua.Call("tick")) {
-        }
+        while (lua.Call("tick")) {}
     }
     figures.framesLua = NsPer(start, state, STEPS);
 }
 
 // The counters of a frames benchmark: allocations per step, and time per step
 // over the floor and over the peer.
-void ReportFrames(benchmark::State& state, const Figures& figures, Clock::time_point start,
-                  int64_t allocationsBefore) {
+void ReportFrames(benchmark::State& state, const Figures& figures, Clock::time_point start, int64_t allocationsBefore) {
     const double ns = NsPer(start, state, STEPS);
     const double runs = static_cast<double>(state.iterations());
     state.counters["allocs_per_step"] =

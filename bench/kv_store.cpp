@@ -52,7 +52,8 @@ public:
         Exec("BEGIN");
         for (int i = 0; i < WRITES; ++i) {
             sqlite3_bind_text(insert, 1, batch.keys[i].data(), static_cast<int>(batch.keys[i].size()), SQLITE_STATIC);
-            sqlite3_bind_text(insert, 2, batch.values[i].data(), static_cast<int>(batch.values[i].size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert, 2, batch.values[i].data(), static_cast<int>(batch.values[i].size()),
+                              SQLITE_STATIC);
             if (sqlite3_step(insert) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
             sqlite3_reset(insert);
         }
@@ -124,6 +125,11 @@ void SetStringBatchAgainstRawInserts(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(SetStringBatchAgainstRawInserts)->ArgName("file")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SetStringBatchAgainstRawInserts)
+    ->ArgName("file")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -16,11 +16,11 @@
 #include "core/databases.hpp"
 #include "loomwork/modules.hpp"
 #include "persistence/save_load_manager.hpp"
-#include "platform/store/key_value_store.hpp"
 #include "platform/scene/runtime.hpp"
+#include "platform/store/key_value_store.hpp"
+#include "timing.hpp"
 #include "variables/local_variables.hpp"
 #include "variables/variables_manager.hpp"
-#include "timing.hpp"
 
 namespace {
 
@@ -129,7 +129,7 @@ struct Profile {
     Platform::Runtime rt{Loomwork::WithModules()};
     RawStore raw{folder.File("raw.db")};
     std::vector<Loomwork::Variables::LocalVariables*> stores;
-    std::vector<std::pair<std::string, std::string>> rows;  // what a save writes
+    std::vector<std::pair<std::string, std::string>> rows;     // what a save writes
     std::vector<std::pair<std::string, std::string>> records;  // what a load reads
 
     Profile() {

@@ -22,11 +22,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "catalogue/variables/variable_actions.hpp"
 #include "loomwork/modules.hpp"
 #include "platform/scene/runtime.hpp"
 #include "stats/expression.hpp"
 #include "variables/global_variables.hpp"
-#include "catalogue/variables/variable_actions.hpp"
 #include "variables/variables_manager.hpp"
 
 namespace {
@@ -158,10 +158,13 @@ int main(int argc, char** argv) {
     Figures figures;
     benchmark::RegisterBenchmark("map/get", [&](benchmark::State& s) { MapGet(s, names, figures); });
     benchmark::RegisterBenchmark("map/set", [&](benchmark::State& s) { MapSet(s, names, figures); });
-    benchmark::RegisterBenchmark("VariablesManager/GetGlobal", [&](benchmark::State& s) { ManagerGet(s, names, figures); });
-    benchmark::RegisterBenchmark("VariablesManager/SetGlobal", [&](benchmark::State& s) { ManagerSet(s, names, figures); });
+    benchmark::RegisterBenchmark("VariablesManager/GetGlobal",
+                                 [&](benchmark::State& s) { ManagerGet(s, names, figures); });
+    benchmark::RegisterBenchmark("VariablesManager/SetGlobal",
+                                 [&](benchmark::State& s) { ManagerSet(s, names, figures); });
     benchmark::RegisterBenchmark("ExpressionEvaluator/evaluate", [&](benchmark::State& s) { Evaluate(s, figures); });
-    benchmark::RegisterBenchmark("ActionVariableMath/execute", [&](benchmark::State& s) { MathStep(s, math, figures); });
+    benchmark::RegisterBenchmark("ActionVariableMath/execute",
+                                 [&](benchmark::State& s) { MathStep(s, math, figures); });
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

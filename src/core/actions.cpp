@@ -7,9 +7,9 @@
 
 #include "core/coroutines_manager.hpp"
 #include "platform/diagnostics/log.hpp"
+#include "platform/diagnostics/trace.hpp"
 #include "platform/scene/register.hpp"
 #include "platform/scene/runtime.hpp"
-#include "platform/diagnostics/trace.hpp"
 
 namespace Loomwork::Core {
 
@@ -28,9 +28,7 @@ std::string Describe(const std::exception_ptr& error) {
 std::string ObjectName(const Platform::Component* c) { return c ? c->sceneObject().name : std::string(); }
 
 // i + r in 32-bit two's complement, without signed overflow.
-int WrappingAdd(int i, int r) {
-    return static_cast<int>(static_cast<uint32_t>(i) + static_cast<uint32_t>(r));
-}
+int WrappingAdd(int i, int r) { return static_cast<int>(static_cast<uint32_t>(i) + static_cast<uint32_t>(r)); }
 
 using ListNesting = CoroutinesManager::ListNesting;
 
@@ -79,8 +77,8 @@ bool StartAllowed(const IActionsList* list) {
         nesting->refused = true;
         const auto* outer = static_cast<const IActionsList*>(nesting->list);
         const IAction* step = outer ? RunningStep(*outer) : nullptr;
-        std::string message = "list start refused: " + std::to_string(nesting->depth) +
-                              " list starts are nested in this call";
+        std::string message =
+            "list start refused: " + std::to_string(nesting->depth) + " list starts are nested in this call";
         if (step)
             message += ", the last by step " + std::to_string(outer->executingIndex) + " (" + step->GetTypeName() +
                        ") on '" + step->sceneObject().name + "'";
@@ -113,8 +111,7 @@ struct IActionsList::Shared {
 class IActionsList::Run {
 public:
     Run(IActionsList& owner, Ref<SceneObject> runTarget, Callback onFinish, Parameters parameters)
-        : shared(owner.shared), target(std::move(runTarget)), callback(std::move(onFinish)),
-          borrowed(parameters) {}
+        : shared(owner.shared), target(std::move(runTarget)), callback(std::move(onFinish)), borrowed(parameters) {}
 
     // Copies the parameters, for a run that outlives the call that started it.
     void KeepParameters() {
@@ -251,8 +248,8 @@ private:
             callback();
         } catch (...) {
             Platform::Log::Error(Describe(std::current_exception()) + " (in the finish of the list on '" +
-                           ObjectName(shared->list) + "')",
-                       shared->list);
+                                     ObjectName(shared->list) + "')",
+                                 shared->list);
         }
     }
 

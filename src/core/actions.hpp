@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/action.hpp"
-#include "platform/scene/event_hook.hpp"
-#include "platform/reflection/fields.hpp"
 #include "platform/base/frame_pool.hpp"
+#include "platform/reflection/fields.hpp"
+#include "platform/scene/event_hook.hpp"
 
 namespace Loomwork::Core {
 
@@ -31,9 +31,9 @@ public:
     RunCallback() = default;
     RunCallback(std::nullptr_t) {}
     template <class F>
-        requires(std::invocable<F&> && !std::same_as<std::decay_t<F>, RunCallback> &&
-                 !std::same_as<std::decay_t<F>, std::nullptr_t>)
-    RunCallback(F fn) : function(std::move(fn)) {}
+    requires(std::invocable<F&> && !std::same_as<std::decay_t<F>, RunCallback> &&
+             !std::same_as<std::decay_t<F>, std::nullptr_t>) RunCallback(F fn)
+        : function(std::move(fn)) {}
 
     template <auto Method, class T>
     static RunCallback Of(T& object) {

@@ -6,7 +6,9 @@
 
 namespace Loomwork::Core {
 
-class ButtonActions : public Platform::Selectable, public Platform::IPointerClickHandler, public Platform::ISubmitHandler {
+class ButtonActions : public Platform::Selectable,
+                      public Platform::IPointerClickHandler,
+                      public Platform::ISubmitHandler {
 public:
     using ButtonActionsEvent = Platform::EventHook<Ref<SceneObject>>;
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/reflection/fields.hpp"
-#include "platform/store/key_value_store.hpp"
 #include "platform/scene/resources.hpp"
+#include "platform/store/key_value_store.hpp"
 
 namespace Loomwork::Core {
 

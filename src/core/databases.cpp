@@ -1,7 +1,7 @@
 #include "core/databases.hpp"
 
-#include "platform/reflection/fields.hpp"
 #include "platform/diagnostics/log.hpp"
+#include "platform/reflection/fields.hpp"
 #include "platform/scene/register.hpp"
 #include "platform/scene/runtime.hpp"
 #include "platform/scene/scene_file.hpp"
@@ -65,7 +65,8 @@ IDataProvider& DatabaseGeneral::GetDataProvider() {
             const std::string fallbackPath = std::string(PROVIDER_PATH) + ".defaults";
             stored = dynamic_cast<IDataProvider*>(resources.Load(fallbackPath));
             if (!stored)
-                stored = static_cast<IDataProvider*>(resources.Add(fallbackPath, std::make_unique<DataProviderDefault>()));
+                stored =
+                    static_cast<IDataProvider*>(resources.Add(fallbackPath, std::make_unique<DataProviderDefault>()));
         }
         provider = Platform::Ref<IDataProvider>(stored);
     }
@@ -94,5 +95,4 @@ void DatabaseGeneral::Fields(Platform::FieldList<DatabaseGeneral>& f) {
 
 }  // namespace Loomwork::Core
 
-namespace Loomwork::Feedback {
-}  // namespace Loomwork::Feedback
+namespace Loomwork::Feedback {}  // namespace Loomwork::Feedback

@@ -6,8 +6,8 @@
 #include <string>
 #include <typeinfo>
 
-#include "platform/input/touch_stick_mode.hpp"
 #include "core/data_provider.hpp"
+#include "platform/input/touch_stick_mode.hpp"
 #include "platform/scene/resources.hpp"
 #include "platform/scene/scene_object.hpp"
 

@@ -1,8 +1,8 @@
 #include "core/event_dispatch_manager.hpp"
 
+#include "platform/base/text.hpp"
 #include "platform/diagnostics/log.hpp"
 #include "platform/scene/register.hpp"
-#include "platform/base/text.hpp"
 
 namespace Loomwork::Core {
 
@@ -98,8 +98,8 @@ Platform::ListenerId EventDispatchManager::Subscribe(std::string_view eventName,
     Dispatcher& dispatcher = Get(Normalize(eventName));
     if (!listener) return dispatcher.AddListener(std::move(callback));
     return dispatcher.AddListener(
-        [callback = std::move(callback), watched = Ref<Platform::Object>(const_cast<Platform::Object*>(listener))](
-            Ref<SceneObject> invoker) {
+        [callback = std::move(callback),
+         watched = Ref<Platform::Object>(const_cast<Platform::Object*>(listener))](Ref<SceneObject> invoker) {
             if (const Platform::Object* o = watched.get(); o && Listening(*o)) callback(invoker);
         },
         listener);

@@ -2,6 +2,4 @@
 
 #include "platform/scene/register.hpp"
 
-namespace Loomwork::Core {
-
-}  // namespace Loomwork::Core
+namespace Loomwork::Core {}  // namespace Loomwork::Core

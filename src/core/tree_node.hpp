@@ -19,9 +19,7 @@ class TreeNode : public std::enable_shared_from_this<TreeNode<T>> {
 public:
     using Node = std::shared_ptr<TreeNode>;
 
-    static Node Create(std::string id, T data = T{}) {
-        return Node(new TreeNode(std::move(id), std::move(data)));
-    }
+    static Node Create(std::string id, T data = T{}) { return Node(new TreeNode(std::move(id), std::move(data))); }
 
     const std::string& GetID() const { return id; }
     const T& GetData() const { return data; }

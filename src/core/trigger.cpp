@@ -4,10 +4,10 @@
 
 #include "core/event_system_manager.hpp"
 #include "core/hooks.hpp"
+#include "platform/diagnostics/trace.hpp"
 #include "platform/input/device.hpp"
 #include "platform/scene/register.hpp"
 #include "platform/scene/runtime.hpp"
-#include "platform/diagnostics/trace.hpp"
 
 namespace Loomwork::Core {
 
@@ -68,8 +68,7 @@ std::string Trigger::PlatformKey::Description() {
 Trigger::Platforms Trigger::RunningPlatform() {
     Platform::Runtime* rt = Platform::Runtime::Current();
     const Platform::DeviceInfo* device = rt ? rt->services().Find<Platform::DeviceInfo>() : nullptr;
-    if (device && device->platform() == Platform::PlatformKind::Desktop)
-        return Platforms::Desktop;
+    if (device && device->platform() == Platform::PlatformKind::Desktop) return Platforms::Desktop;
     // The game is a phone game: a run is a phone unless told otherwise.
     return Platforms::Mobile;
 }
@@ -96,7 +95,8 @@ void Trigger::SetupPlatformIgniter() {
             // The default is looked up by name: the igniters are a catalogue
             // above this layer.
             auto* start = dynamic_cast<Igniter*>(sceneObject().AddComponent(DEFAULT_IGNITER));
-            if (!start) throw std::logic_error(std::string("the default igniter ") + DEFAULT_IGNITER + " is not registered");
+            if (!start)
+                throw std::logic_error(std::string("the default igniter ") + DEFAULT_IGNITER + " is not registered");
             start->Setup(this);
             igniters.Set(ALL_PLATFORMS_KEY, Ref<Igniter>(start));
         }

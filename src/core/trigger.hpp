@@ -21,7 +21,8 @@ public:
     // The registered igniter a Trigger adds for that key when it has none.
     static constexpr const char* DEFAULT_IGNITER = "IgniterStart";
 
-    LOOMWORK_NESTED_ENUM(Platforms, int32_t, Editor = 0, Mobile = 1, tvOS = 2, Desktop = 3, PS4 = 4, XBoxOne = 5, WiiU = 6, Switch = 7)
+    LOOMWORK_NESTED_ENUM(Platforms, int32_t, Editor = 0, Mobile = 1, tvOS = 2, Desktop = 3, PS4 = 4, XBoxOne = 5,
+                         WiiU = 6, Switch = 7)
     LOOMWORK_NESTED_ENUM(ItemOpts, int32_t, Conditions = 0, Actions = 1)
 
     // Platform keys in files: -1, a platform's number, or its name ("Mobile").

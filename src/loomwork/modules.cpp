@@ -14,9 +14,9 @@ namespace Loomwork {
 
 std::span<const Platform::Module* const> Modules() {
     static const Platform::Module* const ALL[] = {
-        &Platform::INPUT_MODULE, &Platform::RENDER_MODULE, &Platform::UI_MODULE, &Core::MODULE,
-        &Persistence::MODULE,    &Variables::MODULE,       &Stats::MODULE,     &Characters::MODULE,
-        &Catalogue::MODULE};
+        &Platform::INPUT_MODULE, &Platform::RENDER_MODULE, &Platform::UI_MODULE,
+        &Core::MODULE,           &Persistence::MODULE,     &Variables::MODULE,
+        &Stats::MODULE,          &Characters::MODULE,      &Catalogue::MODULE};
     return ALL;
 }
 

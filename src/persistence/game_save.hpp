@@ -32,8 +32,8 @@ public:
 // which runs after the fields are read: to note which members the stored
 // text held and to refuse values it cannot apply (through ctx.Fail).
 struct SaveDataType {
-    std::string name;            // full name, for messages
-    bool serializable = true;    // false: saving raises the non-serialisable error
+    std::string name;          // full name, for messages
+    bool serializable = true;  // false: saving raises the non-serialisable error
     // Appends the record's text. Throws std::invalid_argument when the record
     // is not of this type.
     std::function<void(const SaveRecord&, Platform::JsonWriter&)> write;

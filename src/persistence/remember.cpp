@@ -87,9 +87,7 @@ void RememberTransform::Memory::Stored(const Platform::JsonView& stored, Platfor
     check("scale", hasScale, {scale.x, scale.y, scale.z});
 }
 
-const Persistence::SaveDataType& RememberTransform::GetSaveDataType() {
-    return Persistence::SaveDataTypeOf<Memory>();
-}
+const Persistence::SaveDataType& RememberTransform::GetSaveDataType() { return Persistence::SaveDataTypeOf<Memory>(); }
 
 std::shared_ptr<Persistence::SaveRecord> RememberTransform::GetSaveData() {
     auto memory = std::make_shared<Memory>();

@@ -10,10 +10,10 @@
 #include "platform/base/clock.hpp"
 #include "platform/base/culture.hpp"
 #include "platform/diagnostics/log.hpp"
+#include "platform/diagnostics/trace.hpp"
 #include "platform/scene/register.hpp"
 #include "platform/scene/runtime.hpp"
 #include "platform/scene/scene_file.hpp"
-#include "platform/diagnostics/trace.hpp"
 
 namespace Loomwork::Core {
 
@@ -533,8 +533,7 @@ void SaveLoadManager::SaveNow(int profile) {
         saves = before;
         throw;
     }
-    if (Platform::Trace::Enabled())
-        Platform::Trace::Emit("save", {{"profile", profile}, {"records", written}});
+    if (Platform::Trace::Enabled()) Platform::Trace::Emit("save", {{"profile", profile}, {"records", written}});
 }
 
 void SaveLoadManager::Load(int profile, std::function<void()> callback) {
@@ -568,10 +567,11 @@ Platform::Routine SaveLoadManager::LoadRoutine(int profile, std::function<void()
     if (DatabaseGeneral::Load()->saveScenes) {
         const std::string key = GetKeyName(profile, ScenesData::UNIQUE_NAME);
         const std::optional<std::string> text = ReadText(Provider(), key);
-        if (text && !text->empty()) Guarded(key, [&] {
-            scenes = std::static_pointer_cast<const ScenesData>(
-                Persistence::ParseRecord(ScenesData::GetSaveDataType(), *text, key));
-        });
+        if (text && !text->empty())
+            Guarded(key, [&] {
+                scenes = std::static_pointer_cast<const ScenesData>(
+                    Persistence::ParseRecord(ScenesData::GetSaveDataType(), *text, key));
+            });
     }
     if (scenes) {
         const std::shared_ptr<ScenesData> live = scenesData;
@@ -606,8 +606,7 @@ Platform::Routine SaveLoadManager::LoadRoutine(int profile, std::function<void()
     IsProfileLoaded = true;
     if (callback) Guarded("load callback", callback);
     Guarded("onLoad", [&] { onLoad.Invoke(profile); });
-    if (Platform::Trace::Enabled())
-        Platform::Trace::Emit("load", {{"profile", profile}, {"records", loaded}});
+    if (Platform::Trace::Enabled()) Platform::Trace::Emit("load", {{"profile", profile}, {"records", loaded}});
     RunPending();
 }
 

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/singleton.hpp"
 #include "core/data_provider.hpp"
+#include "core/singleton.hpp"
 #include "persistence/game_save.hpp"
 #include "platform/base/date_time.hpp"
 #include "platform/scene/event_hook.hpp"

@@ -60,8 +60,7 @@ CodePoint DecodeUtf8(std::string_view text, std::size_t position) {
 // space and the space, line and paragraph separators.
 bool IsWhiteSpace(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 // The character at position as a message shows it: itself when printable,
@@ -134,11 +133,11 @@ float Divide(float a, float b) { return a / b; }
 
 NodeBinary::Op BinaryOp(Token token) {
     switch (token) {
-    case Token::Add: return Add;
-    case Token::Subtract: return Subtract;
-    case Token::Multiply: return Multiply;
-    case Token::Divide: return Divide;
-    default: return nullptr;
+        case Token::Add: return Add;
+        case Token::Subtract: return Subtract;
+        case Token::Multiply: return Multiply;
+        case Token::Divide: return Divide;
+        default: return nullptr;
     }
 }
 
@@ -147,8 +146,7 @@ NodeBinary::Op BinaryOp(Token token) {
 [[noreturn, gnu::noinline, gnu::cold]] void Fail(const char* message) { throw ExpressionError(message); }
 
 [[noreturn, gnu::noinline, gnu::cold]] void FailTooDeep() {
-    throw ExpressionError("Expression nested too deeply (more than " + std::to_string(Parser::MAX_DEPTH) +
-                          " levels)");
+    throw ExpressionError("Expression nested too deeply (more than " + std::to_string(Parser::MAX_DEPTH) + " levels)");
 }
 
 [[noreturn, gnu::noinline, gnu::cold]] void FailUnexpectedToken(Token token) {
@@ -191,14 +189,14 @@ void Tokenizer::SkipWhiteSpace() {
 void Tokenizer::NextToken() {
     SkipWhiteSpace();
     switch (currentCharacter) {
-    case CHAR_S_PARENTHESIS: return Consume(Token::OpenParens);
-    case CHAR_E_PARENTHESIS: return Consume(Token::CloseParens);
-    case CHAR_MULT: return Consume(Token::Multiply);
-    case CHAR_PLUS: return Consume(Token::Add);
-    case CHAR_MINUS: return Consume(Token::Subtract);
-    case CHAR_DIV: return Consume(Token::Divide);
-    case CHAR_EOF: currentToken = Token::Eof; return;
-    default: break;
+        case CHAR_S_PARENTHESIS: return Consume(Token::OpenParens);
+        case CHAR_E_PARENTHESIS: return Consume(Token::CloseParens);
+        case CHAR_MULT: return Consume(Token::Multiply);
+        case CHAR_PLUS: return Consume(Token::Add);
+        case CHAR_MINUS: return Consume(Token::Subtract);
+        case CHAR_DIV: return Consume(Token::Divide);
+        case CHAR_EOF: currentToken = Token::Eof; return;
+        default: break;
     }
     if (IsDigit(currentCharacter) || currentCharacter == CHAR_DOT) return ReadNumber();
     FailUnexpectedCharacter(text, position);
@@ -322,22 +320,21 @@ Parser::Subtree Parser::ParseUnary() {
 
 Parser::Subtree Parser::ParseLeaf() {
     switch (tokenizer.currentToken) {
-    case Token::Number: {
-        const Subtree leaf = Make<NodeNumber>(1, tokenizer.number);
-        tokenizer.NextToken();
-        return leaf;
-    }
-    case Token::OpenParens: {
-        if (++parenthesisDepth > MAX_DEPTH) FailTooDeep();
-        tokenizer.NextToken();
-        const Subtree inner = ParseAddSubtract();
-        if (tokenizer.currentToken != Token::CloseParens) Fail("Missing close parenthesis");
-        tokenizer.NextToken();
-        --parenthesisDepth;
-        return inner;
-    }
-    default:
-        FailUnexpectedToken(tokenizer.currentToken);
+        case Token::Number: {
+            const Subtree leaf = Make<NodeNumber>(1, tokenizer.number);
+            tokenizer.NextToken();
+            return leaf;
+        }
+        case Token::OpenParens: {
+            if (++parenthesisDepth > MAX_DEPTH) FailTooDeep();
+            tokenizer.NextToken();
+            const Subtree inner = ParseAddSubtract();
+            if (tokenizer.currentToken != Token::CloseParens) Fail("Missing close parenthesis");
+            tokenizer.NextToken();
+            --parenthesisDepth;
+            return inner;
+        }
+        default: FailUnexpectedToken(tokenizer.currentToken);
     }
 }
 

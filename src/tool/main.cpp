@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <exception>
-#include <string>
 #include <iostream>
+#include <string>
 
 #include "tool/commands.hpp"
 
@@ -23,8 +23,10 @@ int main(int argc, char** argv) {
     if (argc > 1 && argv[1][0] != '-') {
         const std::string command = argv[1];
         const auto& subcommands = app.get_subcommands([](CLI::App*) { return true; });
-        if (std::none_of(subcommands.begin(), subcommands.end(), [&](CLI::App* s) { return s->get_name() == command; })) {
-            std::cerr << "loomwork: unknown command \"" << command << "\" (expected run, check or saves; see loomwork --help)\n";
+        if (std::none_of(subcommands.begin(), subcommands.end(),
+                         [&](CLI::App* s) { return s->get_name() == command; })) {
+            std::cerr << "loomwork: unknown command \"" << command
+                      << "\" (expected run, check or saves; see loomwork --help)\n";
             return EXIT_USAGE;
         }
     }

@@ -16,17 +16,17 @@
 #include <set>
 #include <sstream>
 
+#include "loomwork/modules.hpp"
+#include "persistence/global_id.hpp"
 #include "platform/base/clock.hpp"
 #include "platform/base/culture.hpp"
-#include "platform/playback/input_file.hpp"
-#include "persistence/global_id.hpp"
-#include "platform/store/key_value_store.hpp"
 #include "platform/diagnostics/log.hpp"
+#include "platform/diagnostics/trace.hpp"
+#include "platform/playback/input_file.hpp"
 #include "platform/scene/resources.hpp"
 #include "platform/scene/runtime.hpp"
 #include "platform/scene/scene_file.hpp"
-#include "platform/diagnostics/trace.hpp"
-#include "loomwork/modules.hpp"
+#include "platform/store/key_value_store.hpp"
 #include "tool/commands.hpp"
 
 namespace Loomwork::Tool {
@@ -89,7 +89,8 @@ SceneSet LoadSceneSet(const std::string& scenePath, const std::optional<std::str
 
     SceneSet set;
     if (resourcesFlag) {
-        if (!fs::is_directory(*resourcesFlag, ec)) throw CommandError("--resources: \"" + *resourcesFlag + "\" is not a folder");
+        if (!fs::is_directory(*resourcesFlag, ec))
+            throw CommandError("--resources: \"" + *resourcesFlag + "\" is not a folder");
         set.resourcesRoot = *resourcesFlag;
     } else {
         set.resourcesRoot = beside("resources");
@@ -168,14 +169,16 @@ void CheckWritable(const std::string& path, const char* flag) {
 
 int64_t FrameCount(const RunFlags& flags) {
     if (flags.frames) {
-        if (*flags.frames < 0) throw CommandError("--frames: expected a frame count, 0 or more, got " + std::to_string(*flags.frames));
+        if (*flags.frames < 0)
+            throw CommandError("--frames: expected a frame count, 0 or more, got " + std::to_string(*flags.frames));
         return *flags.frames;
     }
     const double seconds = flags.seconds.value_or(DEFAULT_SECONDS);
     if (!std::isfinite(seconds) || seconds < 0)
         throw CommandError("--seconds: expected seconds, 0 or more, got " + Number(seconds));
     const double frames = std::ceil(seconds / flags.dt - 1e-9);
-    if (frames > 1e12) throw CommandError("--seconds: " + Number(seconds) + " s is too long a run at --dt " + Number(flags.dt));
+    if (frames > 1e12)
+        throw CommandError("--seconds: " + Number(seconds) + " s is too long a run at --dt " + Number(flags.dt));
     return static_cast<int64_t>(std::max(0.0, frames));
 }
 
@@ -186,7 +189,8 @@ RuntimeOptions CheckedRuntimeOptions(const RunFlags& flags) {
     const char* end = flags.seed.data() + flags.seed.size();
     const auto [stop, error] = std::from_chars(flags.seed.data(), end, options.seed);
     if (flags.seed.empty() || error != std::errc() || stop != end)
-        throw CommandError("--seed: expected a whole number from 0 to 18446744073709551615, got \"" + flags.seed + "\"");
+        throw CommandError("--seed: expected a whole number from 0 to 18446744073709551615, got \"" + flags.seed +
+                           "\"");
     options.platform = flags.platform;
     if (!Culture::Find(flags.culture)) {
         std::string known;
@@ -285,8 +289,8 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
     run->add_option("SCENE", flags->scene, "The scene file; the other scene files of its folder are registered too")
         ->required();
     CLI::Option* frames = run->add_option("--frames", flags->frames, "Number of frames to run");
-    CLI::Option* seconds =
-        run->add_option("--seconds", flags->seconds, "Seconds of frames to run (default 10; rounded up to whole frames)");
+    CLI::Option* seconds = run->add_option("--seconds", flags->seconds,
+                                           "Seconds of frames to run (default 10; rounded up to whole frames)");
     frames->excludes(seconds);
     run->add_option("--dt", flags->dt, "Frame step in seconds (default 0.02)");
     run->add_option("--input", flags->input, "Input file: a timeline of input events (docs/input-format.md)");

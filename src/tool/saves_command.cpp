@@ -86,7 +86,8 @@ int Check(SaveStore& saves, const std::string& path) {
 
 int Delete(SaveStore& saves, int profile) {
     const size_t deleted = saves.Delete(profile);
-    std::cout << "deleted profile " << ProfileName(profile) << " (" << deleted << (deleted == 1 ? " record)\n" : " records)\n");
+    std::cout << "deleted profile " << ProfileName(profile) << " (" << deleted
+              << (deleted == 1 ? " record)\n" : " records)\n");
     return EXIT_OK;
 }
 
@@ -94,7 +95,8 @@ int Delete(SaveStore& saves, int profile) {
 
 void AddSavesCommands(CLI::App& app, int& exitCode) {
     auto flags = std::make_shared<SavesFlags>();
-    CLI::App* saves = app.add_subcommand("saves", "List, show or delete the saved profiles of a store file, or check the file");
+    CLI::App* saves =
+        app.add_subcommand("saves", "List, show or delete the saved profiles of a store file, or check the file");
     saves->require_subcommand(1);
 
     CLI::App* list = saves->add_subcommand("list", "The profiles with the date of their last save");
@@ -110,9 +112,8 @@ void AddSavesCommands(CLI::App& app, int& exitCode) {
 
     CLI::App* check = saves->add_subcommand("check", "Read every page of the store file and report any damage");
     check->add_option("--store", flags->store, "The store file")->required();
-    check->callback([flags, &exitCode] {
-        exitCode = OnStore(flags->store, [&](SaveStore& s) { return Check(s, flags->store); });
-    });
+    check->callback(
+        [flags, &exitCode] { exitCode = OnStore(flags->store, [&](SaveStore& s) { return Check(s, flags->store); }); });
 
     CLI::App* remove = saves->add_subcommand("delete", "Delete a profile: its records, key list and table entry");
     remove->add_option("--store", flags->store, "The store file")->required();

@@ -2,8 +2,8 @@
 
 #include <initializer_list>
 
-#include "platform/scene/runtime.hpp"
 #include "platform/base/text.hpp"
+#include "platform/scene/runtime.hpp"
 
 namespace Loomwork::Variables {
 
@@ -77,7 +77,9 @@ std::string Join(const char* open, std::initializer_list<float> parts, int decim
 }
 }  // namespace
 
-std::string FormatColor(ColorRGBA c, const Platform::Culture& culture) { return Join("RGBA(", {c.r, c.g, c.b, c.a}, 3, culture); }
+std::string FormatColor(ColorRGBA c, const Platform::Culture& culture) {
+    return Join("RGBA(", {c.r, c.g, c.b, c.a}, 3, culture);
+}
 std::string FormatVector(Vec2 v, const Platform::Culture& culture) { return Join("(", {v.x, v.y}, 1, culture); }
 std::string FormatVector(Vec3 v, const Platform::Culture& culture) { return Join("(", {v.x, v.y, v.z}, 1, culture); }
 

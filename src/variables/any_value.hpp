@@ -11,10 +11,10 @@
 #include <variant>
 
 #include "platform/base/culture.hpp"
-#include "platform/reflection/fields.hpp"
-#include "platform/render/image_assets.hpp"
 #include "platform/base/math.hpp"
+#include "platform/reflection/fields.hpp"
 #include "platform/reflection/object.hpp"
+#include "platform/render/image_assets.hpp"
 #include "platform/scene/scene_object.hpp"
 
 namespace Loomwork::Variables {
@@ -60,8 +60,8 @@ public:
     AnyValue(float value) : data(value) {}
     AnyValue(double value) : data(value) {}
     template <class I>
-        requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char>)
-    AnyValue(I value) : data(static_cast<std::int64_t>(value)) {}
+    requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char>) AnyValue(I value)
+        : data(static_cast<std::int64_t>(value)) {}
     AnyValue(ColorRGBA value) : data(value) {}
     AnyValue(Vec2 value) : data(value) {}
     AnyValue(Vec3 value) : data(value) {}

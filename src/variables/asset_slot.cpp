@@ -9,8 +9,8 @@ using Platform::TypeInfo;
 
 std::unique_ptr<Platform::DataAsset> BuildInlineAsset(const JsonView& j, Platform::LoadContext& ctx,
                                                       const TypeInfo& expected) {
-    const std::string wanted = "an asset {\"asset\": \"path\"}, an inline asset {\"type\": \"" + expected.name +
-                               "\", ...} or null";
+    const std::string wanted =
+        "an asset {\"asset\": \"path\"}, an inline asset {\"type\": \"" + expected.name + "\", ...} or null";
     if (!j.is_object() || !j.contains("type")) ctx.Expected(wanted, j);
     const TypeInfo* type = nullptr;
     {

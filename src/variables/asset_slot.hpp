@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "platform/reflection/fields.hpp"
-#include "platform/scene/resources.hpp"
 #include "platform/reflection/type_info.hpp"
+#include "platform/scene/resources.hpp"
 
 namespace Loomwork::Variables {
 

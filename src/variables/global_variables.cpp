@@ -61,9 +61,8 @@ void GlobalVariablesManager::OnLoad(std::shared_ptr<Persistence::SaveRecord> gen
     RequireInit(false);
     const VariablesContainer* record = AsContainer(generic, UNIQUE_NAME);
     if (!record) return;
-    ApplyRecord(*variables, *record, UNIQUE_NAME, this, [](const Variable& changed) {
-        VariablesManager::NotifyGlobalChanged(changed);
-    });
+    ApplyRecord(*variables, *record, UNIQUE_NAME, this,
+                [](const Variable& changed) { VariablesManager::NotifyGlobalChanged(changed); });
 }
 
 Variable* GlobalVariablesUtilities::Get(std::string_view name) {

@@ -12,9 +12,7 @@ std::string TextOrNull(const AnyValue& value) { return value.IsAbsent() ? "null"
 
 std::string BaseHelperVariable::ToStringValue(const ObjectRef& invoker) const { return TextOrNull(Get(invoker)); }
 
-void BaseHelperVariable::Fields(Platform::FieldList<BaseHelperVariable>& f) {
-    LOOMWORK_FIELD(f, allowTypesMask);
-}
+void BaseHelperVariable::Fields(Platform::FieldList<BaseHelperVariable>& f) { LOOMWORK_FIELD(f, allowTypesMask); }
 
 // ---- global ----
 

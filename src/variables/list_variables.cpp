@@ -1,7 +1,7 @@
 #include "variables/list_variables.hpp"
 
-#include "platform/diagnostics/log.hpp"
 #include "platform/base/random.hpp"
+#include "platform/diagnostics/log.hpp"
 #include "platform/scene/register.hpp"
 #include "platform/scene/runtime.hpp"
 #include "variables/peers.hpp"

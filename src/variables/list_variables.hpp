@@ -13,7 +13,8 @@ namespace Loomwork::Variables {
 
 class ListVariables : public LocalVariables {
 public:
-    LOOMWORK_NESTED_ENUM(Position, std::int32_t, Index = 0, First = 1, Last = 2, Previous = 3, Current = 4, Next = 5, Random = 6)
+    LOOMWORK_NESTED_ENUM(Position, std::int32_t, Index = 0, First = 1, Last = 2, Previous = 3, Current = 4, Next = 5,
+                         Random = 6)
 
     // Whether the list takes part in saving.
     bool save = true;

@@ -1,5 +1,6 @@
 #include "variables/module.hpp"
 
+#include "platform/scene/register.hpp"
 #include "variables/global_variables.hpp"
 #include "variables/helper_variables.hpp"
 #include "variables/list_variables.hpp"
@@ -7,7 +8,6 @@
 #include "variables/properties.hpp"
 #include "variables/tags.hpp"
 #include "variables/targets.hpp"
-#include "platform/scene/register.hpp"
 #include "variables/variables_manager.hpp"
 
 namespace Loomwork::Variables {

@@ -1,4 +1,5 @@
-// The variables' part of a runtime: their classes, the local register and the change events, and the global variables made at start-up.
+// The variables' part of a runtime: their classes, the local register and the change events, and the global variables
+// made at start-up.
 #pragma once
 
 #include "platform/scene/module.hpp"

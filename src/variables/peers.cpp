@@ -34,8 +34,7 @@ void RegisterSave(Persistence::IGameSave& save) {
 void DestroyedSave(Persistence::IGameSave& save) {
     // A manager that does not exist yet holds no records to keep this one with.
     if (Core::SaveLoadManager::IS_EXITING) return;
-    if (Core::SaveLoadManager* manager = Core::SaveLoadManager::instance.get())
-        manager->OnDestroyIGameSave(&save);
+    if (Core::SaveLoadManager* manager = Core::SaveLoadManager::instance.get()) manager->OnDestroyIGameSave(&save);
 }
 
 DatabaseVariables* LoadDatabase() {

@@ -138,8 +138,8 @@ void LoadSourceRecord(const JsonView& j, LoadContext& ctx, const char* optionMem
             Platform::ReadValue(option, it.value(), ctx);
             continue;
         }
-        if (!member(it.key(), it.value())) ctx.Fail(std::string("unknown field (") + optionMember +
-                                                     ", value, global, local or list)");
+        if (!member(it.key(), it.value()))
+            ctx.Fail(std::string("unknown field (") + optionMember + ", value, global, local or list)");
         const char* const names[] = {"global", "local", "list"};
         for (int i = 0; i < 3; ++i)
             if (it.key() == names[i]) ++references, inferred = sources[i];
@@ -181,11 +181,13 @@ void BaseProperty<K>::ReadField(BaseProperty& p, const JsonView& j, LoadContext&
     }
     static constexpr OPTION SOURCES[] = {OPTION::UseGlobalVariable, OPTION::UseLocalVariable, OPTION::UseListVariable};
     LoadSourceRecord(j, ctx, "optionIndex", p.optionIndex, SOURCES, [&](std::string_view key, const JsonView& v) {
+        // clang-format off
         if (key == "value") Platform::ReadValue(p.value, v, ctx);
         else if (key == "global") Platform::ReadValue(p.global, v, ctx);
         else if (key == "local") Platform::ReadValue(p.local, v, ctx);
         else if (key == "list") Platform::ReadValue(p.list, v, ctx);
         else return false;
+        // clang-format on
         return true;
     });
 }
@@ -296,10 +298,14 @@ void VariableProperty::ReadField(VariableProperty& p, const JsonView& j, LoadCon
     static constexpr GetVarType SOURCES[] = {GetVarType::GlobalVariable, GetVarType::LocalVariable,
                                              GetVarType::ListVariable};
     LoadSourceRecord(j, ctx, "variableType", p.variableType, SOURCES, [&](std::string_view key, const JsonView& v) {
-        if (key == "global") Platform::ReadValue(p.global, v, ctx);
-        else if (key == "local") Platform::ReadValue(p.local, v, ctx);
-        else if (key == "list") Platform::ReadValue(p.list, v, ctx);
-        else return false;
+        if (key == "global")
+            Platform::ReadValue(p.global, v, ctx);
+        else if (key == "local")
+            Platform::ReadValue(p.local, v, ctx);
+        else if (key == "list")
+            Platform::ReadValue(p.list, v, ctx);
+        else
+            return false;
         return true;
     });
 }

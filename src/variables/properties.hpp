@@ -25,14 +25,14 @@ LOOMWORK_ENUM(PropertyOption, std::int32_t, Value = 0, UseGlobalVariable = 1, Us
 
 // One row per property kind: the value type, its constant when built without
 // one, how a variable's value is taken as it, and its text.
-#define LOOMWORK_PROPERTY_KIND_(Kind, ValueType)                                          \
-    struct Kind {                                                                          \
-        using Value = ValueType;                                                           \
-        static const char* const WANTED; /* for messages: "a number" */                    \
-        static Value Default();                                                            \
-        /* The value as this kind; nullopt when it is of another kind. */                  \
-        static std::optional<Value> Take(const AnyValue& value);                           \
-        static std::string Name(const Value& value);                                       \
+#define LOOMWORK_PROPERTY_KIND_(Kind, ValueType)                          \
+    struct Kind {                                                         \
+        using Value = ValueType;                                          \
+        static const char* const WANTED; /* for messages: "a number" */   \
+        static Value Default();                                           \
+        /* The value as this kind; nullopt when it is of another kind. */ \
+        static std::optional<Value> Take(const AnyValue& value);          \
+        static std::string Name(const Value& value);                      \
     }
 LOOMWORK_PROPERTY_KIND_(NumberKind, float);
 LOOMWORK_PROPERTY_KIND_(StringKind, Text);

@@ -51,10 +51,10 @@ Platform::ColorRGBA HexColor::GetColor() const {
 
 void HexColor::Fields(Platform::FieldList<HexColor>& f) { LOOMWORK_FIELD(f, hex); }
 
-const std::array<HexColor, 12> Tag::COLOR_HEXS = {
-    HexColor("#f03e3e"), HexColor("#d6336c"), HexColor("#ae3ec9"), HexColor("#7048e8"),
-    HexColor("#4263eb"), HexColor("#1c7ed6"), HexColor("#1098ad"), HexColor("#0ca678"),
-    HexColor("#37b24d"), HexColor("#74b816"), HexColor("#f59f00"), HexColor("#f76707")};
+const std::array<HexColor, 12> Tag::COLOR_HEXS = {HexColor("#f03e3e"), HexColor("#d6336c"), HexColor("#ae3ec9"),
+                                                  HexColor("#7048e8"), HexColor("#4263eb"), HexColor("#1c7ed6"),
+                                                  HexColor("#1098ad"), HexColor("#0ca678"), HexColor("#37b24d"),
+                                                  HexColor("#74b816"), HexColor("#f59f00"), HexColor("#f76707")};
 
 Platform::ColorRGBA Tag::GetColor() const {
     if (color < 0 || static_cast<size_t>(color) >= COLOR_HEXS.size()) return Platform::ColorRGBA::white;

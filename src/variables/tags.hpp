@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/reflection/fields.hpp"
 #include "platform/base/math.hpp"
+#include "platform/reflection/fields.hpp"
 #include "platform/scene/resources.hpp"
 
 namespace Loomwork::Variables {
@@ -34,8 +34,8 @@ private:
 // A named label; `color` indexes the tag palette.
 class Tag {
 public:
-    static constexpr std::array<const char*, 12> COLOR_NAMES = {
-        "Red", "Pink", "Grape", "Violet", "Indigo", "Blue", "Cyan", "Teal", "Green", "Lime", "Yellow", "Orange"};
+    static constexpr std::array<const char*, 12> COLOR_NAMES = {"Red",  "Pink", "Grape", "Violet", "Indigo", "Blue",
+                                                                "Cyan", "Teal", "Green", "Lime",   "Yellow", "Orange"};
     static const std::array<HexColor, 12> COLOR_HEXS;
 
     std::string name;

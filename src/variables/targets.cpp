@@ -127,8 +127,7 @@ Vec3 TargetPosition::GetPosition(const Ref<SceneObject>& invoker, Space offsetSp
             return hook ? WithOffset(hook->transform(), offset, offsetSpace) : Vec3::zero;
         }
         case Target::Invoker: return invoker ? invoker->transform().position() + offset : Vec3::zero;
-        case Target::Transform:
-            return targetTransform ? WithOffset(*targetTransform, offset, offsetSpace) : Vec3::zero;
+        case Target::Transform: return targetTransform ? WithOffset(*targetTransform, offset, offsetSpace) : Vec3::zero;
         case Target::Position: return targetPosition;
         default: break;
     }

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/reflection/enum_table.hpp"
-#include "platform/scene/event_hook.hpp"
-#include "platform/reflection/fields.hpp"
 #include "platform/base/math.hpp"
+#include "platform/reflection/enum_table.hpp"
+#include "platform/reflection/fields.hpp"
+#include "platform/scene/event_hook.hpp"
 #include "platform/scene/scene_object.hpp"
 #include "variables/helper_variables.hpp"
 #include "variables/variable_subscription.hpp"
@@ -30,7 +30,8 @@ class TargetGameObject {
 public:
     // Note the order: ListVariable comes before GlobalVariable here, and after
     // it in TargetPosition and TargetDirection. Stored data depends on the numbers.
-    LOOMWORK_NESTED_ENUM(Target, std::int32_t, Player = 0, Camera = 1, Invoker = 2, GameObject = 3, LocalVariable = 4, ListVariable = 5, GlobalVariable = 6)
+    LOOMWORK_NESTED_ENUM(Target, std::int32_t, Player = 0, Camera = 1, Invoker = 2, GameObject = 3, LocalVariable = 4,
+                         ListVariable = 5, GlobalVariable = 6)
     using ChangeEvent = Platform::EventHook<>;
 
     Target target = Target::GameObject;
@@ -80,7 +81,8 @@ private:
 
 class TargetPosition {
 public:
-    LOOMWORK_NESTED_ENUM(Target, std::int32_t, Player = 0, Camera = 1, Invoker = 2, Transform = 3, Position = 4, LocalVariable = 5, GlobalVariable = 6, ListVariable = 7)
+    LOOMWORK_NESTED_ENUM(Target, std::int32_t, Player = 0, Camera = 1, Invoker = 2, Transform = 3, Position = 4,
+                         LocalVariable = 5, GlobalVariable = 6, ListVariable = 7)
 
     Target target = Target::Position;
     Vec3 offset;  // added to object-based positions
@@ -105,7 +107,8 @@ public:
 
 class TargetDirection {
 public:
-    LOOMWORK_NESTED_ENUM(Target, std::int32_t, Player = 0, Camera = 1, CurrentDirection = 2, Transform = 3, Point = 4, LocalVariable = 5, GlobalVariable = 6, ListVariable = 7)
+    LOOMWORK_NESTED_ENUM(Target, std::int32_t, Player = 0, Camera = 1, CurrentDirection = 2, Transform = 3, Point = 4,
+                         LocalVariable = 5, GlobalVariable = 6, ListVariable = 7)
 
     Target target = Target::CurrentDirection;
     Vec3 offset;

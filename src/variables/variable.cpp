@@ -1,9 +1,9 @@
 #include "variables/variable.hpp"
 
 #include "platform/base/random.hpp"
+#include "platform/base/text.hpp"
 #include "platform/scene/register.hpp"
 #include "platform/scene/runtime.hpp"
-#include "platform/base/text.hpp"
 
 namespace Loomwork::Variables {
 
@@ -69,13 +69,12 @@ void ReadAsset(Ref<T>& ref, const JsonView& j, LoadContext& ctx, bool& unresolve
 }  // namespace
 
 // The kinds read and written as their plain field codec.
-#define LOOMWORK_CODEC_TRAITS_(Type, ValueType)                                                                \
-    void VariableTraits<DataType::Type>::Read(ValueType& value, const JsonView& j, LoadContext& ctx, bool&) { \
-        Platform::ReadValue(value, j, ctx);                                                                    \
-    }                                                                                                          \
-    void VariableTraits<DataType::Type>::Write(const ValueType& value, SaveContext& ctx,                       \
-                                               Platform::JsonWriter& out) {                                    \
-        Platform::WriteValue(value, ctx, out);                                                                 \
+#define LOOMWORK_CODEC_TRAITS_(Type, ValueType)                                                                       \
+    void VariableTraits<DataType::Type>::Read(ValueType& value, const JsonView& j, LoadContext& ctx, bool&) {         \
+        Platform::ReadValue(value, j, ctx);                                                                           \
+    }                                                                                                                 \
+    void VariableTraits<DataType::Type>::Write(const ValueType& value, SaveContext& ctx, Platform::JsonWriter& out) { \
+        Platform::WriteValue(value, ctx, out);                                                                        \
     }
 
 // ---- String ----
@@ -104,11 +103,11 @@ AnyValue VariableTraits<DataType::Number>::ToAny(const float& value) { return An
 LOOMWORK_CODEC_TRAITS_(Number, float)
 
 // ---- Bool, Color, Vector2, Vector3: exactly that kind ----
-#define LOOMWORK_PLAIN_TRAITS_(Type, ValueType, Wanted)                                                      \
-    ValueType VariableTraits<DataType::Type>::Accept(const AnyValue& value, std::string_view owner) {        \
-        return Exactly<ValueType>(value, owner, Wanted);                                                     \
-    }                                                                                                        \
-    AnyValue VariableTraits<DataType::Type>::ToAny(const ValueType& value) { return AnyValue(value); }       \
+#define LOOMWORK_PLAIN_TRAITS_(Type, ValueType, Wanted)                                                \
+    ValueType VariableTraits<DataType::Type>::Accept(const AnyValue& value, std::string_view owner) {  \
+        return Exactly<ValueType>(value, owner, Wanted);                                               \
+    }                                                                                                  \
+    AnyValue VariableTraits<DataType::Type>::ToAny(const ValueType& value) { return AnyValue(value); } \
     LOOMWORK_CODEC_TRAITS_(Type, ValueType)
 LOOMWORK_PLAIN_TRAITS_(Bool, bool, "a bool")
 LOOMWORK_PLAIN_TRAITS_(Color, ColorRGBA, "a colour")
@@ -121,17 +120,17 @@ Vec2 VariableTraits<DataType::Vector2>::Default() { return Vec2::zero; }
 Vec3 VariableTraits<DataType::Vector3>::Default() { return Vec3::zero; }
 
 // ---- Texture2D, Sprite: asset references ----
-#define LOOMWORK_ASSET_TRAITS_(Type, RefType, Wanted)                                                        \
-    RefType VariableTraits<DataType::Type>::Default() { return RefType(); }                                  \
-    RefType VariableTraits<DataType::Type>::Accept(const AnyValue& value, std::string_view owner) {          \
-        return ReferenceOrAbsent<RefType>(value, owner, Wanted);                                             \
-    }                                                                                                        \
-    AnyValue VariableTraits<DataType::Type>::ToAny(const RefType& value) { return AnyValue(value); }         \
-    void VariableTraits<DataType::Type>::Write(const RefType& value, SaveContext& ctx, Platform::JsonWriter& out) { \
-        WriteAsset(value, ctx, out);                                                                         \
-    }                                                                                                        \
+#define LOOMWORK_ASSET_TRAITS_(Type, RefType, Wanted)                                                                  \
+    RefType VariableTraits<DataType::Type>::Default() { return RefType(); }                                            \
+    RefType VariableTraits<DataType::Type>::Accept(const AnyValue& value, std::string_view owner) {                    \
+        return ReferenceOrAbsent<RefType>(value, owner, Wanted);                                                       \
+    }                                                                                                                  \
+    AnyValue VariableTraits<DataType::Type>::ToAny(const RefType& value) { return AnyValue(value); }                   \
+    void VariableTraits<DataType::Type>::Write(const RefType& value, SaveContext& ctx, Platform::JsonWriter& out) {    \
+        WriteAsset(value, ctx, out);                                                                                   \
+    }                                                                                                                  \
     void VariableTraits<DataType::Type>::Read(RefType& value, const JsonView& j, LoadContext& ctx, bool& unresolved) { \
-        ReadAsset(value, j, ctx, unresolved, Wanted);                                                        \
+        ReadAsset(value, j, ctx, unresolved, Wanted);                                                                  \
     }
 LOOMWORK_ASSET_TRAITS_(Texture2D, TextureRef, "a texture")
 LOOMWORK_ASSET_TRAITS_(Sprite, SpriteRef, "a sprite")
@@ -250,9 +249,7 @@ AnyValue Variable::Get() const {
     });
 }
 
-void Variable::Update(const AnyValue& value) {
-    Set(type, value);
-}
+void Variable::Update(const AnyValue& value) { Set(type, value); }
 
 void Variable::Set(DataType newType, const AnyValue& value) {
     WithHolder(newType, 0, [&](auto& holder) {

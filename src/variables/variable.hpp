@@ -15,7 +15,8 @@
 
 namespace Loomwork::Variables {
 
-LOOMWORK_ENUM(DataType, std::int32_t, Null = 0, String = 1, Number = 2, Bool = 3, Color = 4, Vector2 = 5, Vector3 = 6, Texture2D = 7, Sprite = 8, GameObject = 9)
+LOOMWORK_ENUM(DataType, std::int32_t, Null = 0, String = 1, Number = 2, Bool = 3, Color = 4, Vector2 = 5, Vector3 = 6,
+              Texture2D = 7, Sprite = 8, GameObject = 9)
 
 // The kind of store a variable lives in.
 LOOMWORK_ENUM(VarType, std::int32_t, GlobalVariable = 0, LocalVariable = 1, ListVariable = 2)
@@ -25,18 +26,18 @@ LOOMWORK_ENUM(VarType, std::int32_t, GlobalVariable = 0, LocalVariable = 1, List
 template <DataType D>
 struct VariableTraits;
 
-#define LOOMWORK_VARIABLE_TRAITS_(Type, ValueType, Name, Saves)                                              \
-    template <>                                                                                              \
-    struct VariableTraits<DataType::Type> {                                                                  \
-        using Value = ValueType;                                                                             \
-        static constexpr const char* NAME = Name;                                                            \
-        static constexpr bool CAN_SAVE = Saves;                                                              \
-        static Value Default();                                                                              \
-        /* The value `value` converts to; throws InvalidTypeError or ValueFormatError naming `owner`. */    \
-        static Value Accept(const AnyValue& value, std::string_view owner);                                  \
-        static AnyValue ToAny(const Value& value);                                                           \
-        static void Write(const Value& value, Platform::SaveContext& ctx, Platform::JsonWriter& out);         \
-        /* Sets `unresolved` (and keeps `value`) for a stored asset that cannot be found. */                 \
+#define LOOMWORK_VARIABLE_TRAITS_(Type, ValueType, Name, Saves)                                                    \
+    template <>                                                                                                    \
+    struct VariableTraits<DataType::Type> {                                                                        \
+        using Value = ValueType;                                                                                   \
+        static constexpr const char* NAME = Name;                                                                  \
+        static constexpr bool CAN_SAVE = Saves;                                                                    \
+        static Value Default();                                                                                    \
+        /* The value `value` converts to; throws InvalidTypeError or ValueFormatError naming `owner`. */           \
+        static Value Accept(const AnyValue& value, std::string_view owner);                                        \
+        static AnyValue ToAny(const Value& value);                                                                 \
+        static void Write(const Value& value, Platform::SaveContext& ctx, Platform::JsonWriter& out);              \
+        /* Sets `unresolved` (and keeps `value`) for a stored asset that cannot be found. */                       \
         static void Read(Value& value, const Platform::JsonView& j, Platform::LoadContext& ctx, bool& unresolved); \
     }
 
@@ -188,7 +189,6 @@ public:
     static void CopyField(Variable& variable, const Variable& original, Platform::CopyContext& ctx);
 
 private:
-
     // Calls fn with the holder of `dataType`; returns `otherwise` for Null and
     // numbers outside the enum.
     template <class R, class F>

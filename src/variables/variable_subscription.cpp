@@ -30,15 +30,18 @@ void VariableSubscription::Listen(const VariableProperty& property, const Ref<Sc
     switch (property.variableType) {
         case VariableProperty::GetVarType::GlobalVariable:
             if (property.global.name)
-                ListenGlobal(*property.global.name, [onChange](const std::string&) { onChange(); }, owner);
+                ListenGlobal(
+                    *property.global.name, [onChange](const std::string&) { onChange(); }, owner);
             break;
         case VariableProperty::GetVarType::LocalVariable:
-            ListenLocal(property.local.GetGameObject(invoker), property.local.name,
-                        [onChange](const std::string&) { onChange(); }, owner);
+            ListenLocal(
+                property.local.GetGameObject(invoker), property.local.name,
+                [onChange](const std::string&) { onChange(); }, owner);
             break;
         case VariableProperty::GetVarType::ListVariable:
-            ListenList(property.list.GetGameObject(invoker),
-                       [onChange](std::int32_t, const AnyValue&, const AnyValue&) { onChange(); }, owner);
+            ListenList(
+                property.list.GetGameObject(invoker),
+                [onChange](std::int32_t, const AnyValue&, const AnyValue&) { onChange(); }, owner);
             break;
     }
 }

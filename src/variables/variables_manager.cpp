@@ -2,12 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/scene/runtime.hpp"
 #include "platform/diagnostics/trace.hpp"
+#include "platform/scene/runtime.hpp"
 #include "variables/global_variables.hpp"
 
 namespace Loomwork::Variables {
-
 
 namespace {
 

@@ -92,9 +92,9 @@ void ApplyRecord(VariableMap& map, const VariablesContainer& record, const std::
         Variable* current = map.Find(stored.name);
         if (!current || !current->CanSave() || !current->save) continue;
         if (stored.HasUnresolvedValue()) {
-            Platform::Log::Warning(store + ": the stored asset of \"" + stored.name +
-                                       "\" cannot be found; the variable keeps its value",
-                                   context);
+            Platform::Log::Warning(
+                store + ": the stored asset of \"" + stored.name + "\" cannot be found; the variable keeps its value",
+                context);
             continue;
         }
         if (AnyValue::SameObject(current->Get(), stored.Get())) continue;

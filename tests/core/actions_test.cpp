@@ -2,9 +2,9 @@
 // at the step boundary, and runs that outlive their list.
 #include <limits>
 
-#include "core/coroutines_manager.hpp"
 #include "catalogue/core/debug_actions.hpp"
 #include "catalogue/core/flow_actions.hpp"
+#include "core/coroutines_manager.hpp"
 #include "support/core_fixture.hpp"
 
 namespace Loomwork::Core::Testing {
@@ -61,11 +61,17 @@ TEST_F(ActionsTest, JumpsAndEndings) {
         {"+1 skips the next step", {{1}, {}, {}}, 1, {"s0", "s2", "finish"}, true},
         {"0 continues", {{0}, {}, {}}, 1, {"s0", "s1", "s2", "finish"}, true},
         {"past the end finishes", {{100}, {}, {}}, 1, {"s0", "finish"}, true},
-        {"restart value from step 2 restarts at 0", {{}, {}, {std::numeric_limits<int>::min()}}, 1,
-         {"s0", "s1", "s2", "s0", "s1", "s2"}, false},
+        {"restart value from step 2 restarts at 0",
+         {{}, {}, {std::numeric_limits<int>::min()}},
+         1,
+         {"s0", "s1", "s2", "s0", "s1", "s2"},
+         false},
         {"-2 goes back to step 1", {{}, {}, {-2}}, 1, {"s0", "s1", "s2", "s1", "s2"}, false},
-        {"a sum past int32 wraps negative and restarts", {{}, {std::numeric_limits<int>::max()}, {}}, 1,
-         {"s0", "s1", "s0", "s1"}, false},
+        {"a sum past int32 wraps negative and restarts",
+         {{}, {std::numeric_limits<int>::max()}, {}},
+         1,
+         {"s0", "s1", "s0", "s1"},
+         false},
         {"last plain value counts", {{5, 0}, {}}, 2, {"s0", "s1", "finish"}, true},
         {"ending on a bare wait stops the run", {{0, NEXT_FRAME}, {}}, 2, {"s0", "finish"}, true},
     };
@@ -198,9 +204,11 @@ TEST_F(ActionsTest, ADirectSecondRunSharesTheListState) {
     Actions& a = MakeActions("L");
     AddYield(a, "y", {0, 0});
     IActionsList& list = *a.actionsList;
-    list.Execute(Ref<SceneObject>(), [] { Seen().push_back("first done"); }, Parameters());
+    list.Execute(
+        Ref<SceneObject>(), [] { Seen().push_back("first done"); }, Parameters());
     Frames(1);
-    list.Execute(Ref<SceneObject>(), [] { Seen().push_back("second done"); }, Parameters());
+    list.Execute(
+        Ref<SceneObject>(), [] { Seen().push_back("second done"); }, Parameters());
     Frames(1);
     EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"y", "y", "first done"}));
     EXPECT_FALSE(list.isExecuting);  // although the second run goes on
@@ -305,8 +313,8 @@ TEST_F(ActionsTest, ARunOutlivesItsListsObjectAndFiresItsFinishHook) {
 // its end.
 TEST_F(ActionsTest, AStepDestroyedWhileItWaitsEndsOnlyItself) {
     constexpr int NEXT_FRAME = -999999;
-    for (const std::vector<int>& yields : {std::vector<int>{NEXT_FRAME, NEXT_FRAME, NEXT_FRAME, NEXT_FRAME},
-                                           std::vector<int>{5, 5, 5, 5}}) {
+    for (const std::vector<int>& yields :
+         {std::vector<int>{NEXT_FRAME, NEXT_FRAME, NEXT_FRAME, NEXT_FRAME}, std::vector<int>{5, 5, 5, 5}}) {
         SCOPED_TRACE(yields[0] == NEXT_FRAME ? "waiting on a frame" : "after yielding a jump");
         Start({});
         Actions& a = MakeActions("L");
@@ -358,8 +366,7 @@ TEST_F(ActionsTest, AStepWhoseWrapperOutlivesItsListAndRunEndsOnce) {
         std::vector<std::string> seen;
     };
     const std::vector<Case> cases = {
-        {"the run's host is destroyed: the step goes on to its end", false,
-         {"step", "step ended", "step freed"}},
+        {"the run's host is destroyed: the step goes on to its end", false, {"step", "step ended", "step freed"}},
         {"the manager hosting both is destroyed: the step is stopped", true, {"step", "step freed"}},
     };
     for (const Case& c : cases) {
@@ -375,7 +382,8 @@ TEST_F(ActionsTest, AStepWhoseWrapperOutlivesItsListAndRunEndsOnce) {
         // is stopped before the wrapper it waits on.
         SceneObject& driver = SceneObject::Create("Driver");
         Component& host = driver.AddComponent<RecordStep>();  // any component can host it
-        Routine run = list.ExecuteCoroutine(Ref<SceneObject>(), [] { Seen().push_back("finish"); }, Parameters());
+        Routine run = list.ExecuteCoroutine(
+            Ref<SceneObject>(), [] { Seen().push_back("finish"); }, Parameters());
         if (c.stopTheManager)
             CoroutinesManager::StartRoutine(std::move(run));
         else
@@ -443,14 +451,16 @@ TEST_F(ActionsTest, OnFinishReleasesTheBlockingFlagEvenWhenAListenerFails) {
     a.onFinish.AddListener([] { throw std::runtime_error("listener failed"); });
     a.Execute();
     EXPECT_FALSE(Actions::IS_BLOCKING_ACTION_RUNNING);
-    EXPECT_EQ(capture->Lines(), (std::vector<std::string>{"error: listener failed (in the finish of the list on 'L')"}));
+    EXPECT_EQ(capture->Lines(),
+              (std::vector<std::string>{"error: listener failed (in the finish of the list on 'L')"}));
 }
 
 TEST_F(ActionsTest, ExecuteCoroutineRunsWhenStartedAndCanBeWaitedFor) {
     Actions& a = MakeActions("L");
     AddRecord(a, "a");
     AddYield(a, "b", {0});
-    Routine run = a.actionsList->ExecuteCoroutine(Ref<SceneObject>(), [] { Seen().push_back("done"); }, Parameters());
+    Routine run = a.actionsList->ExecuteCoroutine(
+        Ref<SceneObject>(), [] { Seen().push_back("done"); }, Parameters());
     EXPECT_FALSE(a.actionsList->isExecuting);
     EXPECT_TRUE(Seen().empty());
     RoutineHandle h = CoroutinesManager::StartRoutine(std::move(run));
@@ -462,8 +472,7 @@ TEST_F(ActionsTest, ExecuteCoroutineRunsWhenStartedAndCanBeWaitedFor) {
 }
 
 TEST_F(ActionsTest, AuthoredCallsStartAndStopALists) {
-    rt->RegisterScene("Level",
-                      Json::parse(R"({"objects": [
+    rt->RegisterScene("Level", Json::parse(R"({"objects": [
         {"id": "door", "name": "Door", "components": [
           {"type": "Actions", "id": "door.actions", "runInBackground": false,
            "actionsList": {"type": "IActionsList", "actions": [

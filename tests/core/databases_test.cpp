@@ -48,11 +48,10 @@ TEST_F(DatabasesTest, AssetFileNamesAreTheLastPartOfTheTypeName) {
 }
 
 TEST_F(DatabasesTest, AStoredDatabaseIsLoadedFromTheResources) {
-    rt->resources().AddDocument("Loomwork/Databases/DatabaseGeneral",
-                                Json{{"type", "DatabaseGeneral"},
-                                     {"saveScenes", false},
-                                     {"generalRenderMode", "WorldSpaceCamera"},
-                                     {"touchstickMode", "Discrete"}});
+    rt->resources().AddDocument("Loomwork/Databases/DatabaseGeneral", Json{{"type", "DatabaseGeneral"},
+                                                                           {"saveScenes", false},
+                                                                           {"generalRenderMode", "WorldSpaceCamera"},
+                                                                           {"touchstickMode", "Discrete"}});
     DatabaseGeneral* db = DatabaseGeneral::Load();
     EXPECT_FALSE(db->saveScenes);
     EXPECT_EQ(db->generalRenderMode, DatabaseGeneral::GENERAL_SCREEN_SPACE::WorldSpaceCamera);
@@ -169,16 +168,17 @@ TEST_F(DatabasesTest, CanvasRenderModeFollowsTheGeneralSettings) {
                                     Json{{"type", "DatabaseGeneral"}, {"generalRenderMode", c.generalRenderMode}});
         Json hooked = {{"name", "Hooked"}, {"components", {{{"type", "Camera"}}}}};
         if (c.hook) hooked["components"].push_back({{"type", "HookCamera"}});
-        const Json level = {
-            {"objects",
-             {{{"name", "Main"}, {"tag", "MainCamera"}, {"components", {{{"type", "Camera"}}}}},
-              {{"name", "Authored"}, {"id", "authored"}, {"components", {{{"type", "Camera"}}}}},
-              hooked,
-              {{"name", "UI"},
-               {"components",
-                {{{"type", "Canvas"}, {"renderMode", "WorldSpace"}, {"worldCamera", {{"ref", "authored"}}},
-                  {"sortingOrder", 3}},
-                 {{"type", "CanvasRenderMode"}}}}}}}};
+        const Json level = {{"objects",
+                             {{{"name", "Main"}, {"tag", "MainCamera"}, {"components", {{{"type", "Camera"}}}}},
+                              {{"name", "Authored"}, {"id", "authored"}, {"components", {{{"type", "Camera"}}}}},
+                              hooked,
+                              {{"name", "UI"},
+                               {"components",
+                                {{{"type", "Canvas"},
+                                  {"renderMode", "WorldSpace"},
+                                  {"worldCamera", {{"ref", "authored"}}},
+                                  {"sortingOrder", 3}},
+                                 {{"type", "CanvasRenderMode"}}}}}}}};
         rt->RegisterScene("Level", level, "level.json");
         ASSERT_TRUE(rt->LoadScene("Level"));
         rt->Tick(0.02f);

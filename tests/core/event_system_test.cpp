@@ -3,11 +3,11 @@
 // the object under a pointer.
 #include "core/event_system_manager.hpp"
 #include "core/hooks.hpp"
-#include "support/core_fixture.hpp"
-#include "platform/render/camera.hpp"
 #include "platform/input/input.hpp"
+#include "platform/render/camera.hpp"
 #include "platform/scene/register.hpp"
 #include "platform/ui/ui.hpp"
+#include "support/core_fixture.hpp"
 
 namespace Loomwork::Core::Testing {
 namespace {

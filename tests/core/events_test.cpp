@@ -1,7 +1,7 @@
 // The event bus: name normalisation, delivery order, re-entrant dispatch and
 // its depth bound, and events between lists and triggers in a scene.
-#include "core/event_dispatch_manager.hpp"
 #include "catalogue/core/igniters.hpp"
+#include "core/event_dispatch_manager.hpp"
 #include "core/trigger.hpp"
 #include "support/core_fixture.hpp"
 #include "variables/variables_manager.hpp"
@@ -38,12 +38,13 @@ TEST_F(EventsTest, ListenersRunInOrderAndDispatchIsReentrant) {
     ListenerId third = 0;
     events.Subscribe("Ping", [&](Ref<SceneObject> i) {
         Seen().push_back("first@" + i->name);
-        events.Unsubscribe("ping", third);                              // skipped this time
-        Destroy(doomed);                                                  // freed at the end of the frame
+        events.Unsubscribe("ping", third);                                             // skipped this time
+        Destroy(doomed);                                                               // freed at the end of the frame
         events.Subscribe("ping", [](Ref<SceneObject>) { Seen().push_back("late"); });  // waits for the next one
-        events.Dispatch(" PONG ", i);                                    // nested, synchronous
+        events.Dispatch(" PONG ", i);                                                  // nested, synchronous
     });
-    events.Subscribe("ping", [](Ref<SceneObject>) { Seen().push_back("owned"); }, &doomed);
+    events.Subscribe(
+        "ping", [](Ref<SceneObject>) { Seen().push_back("owned"); }, &doomed);
     third = events.Subscribe("ping", [](Ref<SceneObject>) { Seen().push_back("third"); });
     events.Subscribe("pong", [](Ref<SceneObject> i) { Seen().push_back("pong@" + i->name); });
     events.Dispatch("Ping", Ref<SceneObject>(&invoker));
@@ -153,11 +154,11 @@ TEST_F(EventsTest, AReceiverStoresTheInvokerBeforeItsItemsRun) {
     const auto global = [](const char* name, const char* type) {
         return Json{{"type", "SOVariable"}, {"variable", {{"name", name}, {"type", type}}}};
     };
-    rt->resources().AddDocument(
-        "Loomwork/Databases/DatabaseVariables",
-        {{"type", "DatabaseVariables"},
-         {"variables",
-          {{"type", "GlobalVariables"}, {"references", {global("visitor", "GameObject"), global("count", "Number")}}}}});
+    rt->resources().AddDocument("Loomwork/Databases/DatabaseVariables",
+                                {{"type", "DatabaseVariables"},
+                                 {"variables",
+                                  {{"type", "GlobalVariables"},
+                                   {"references", {global("visitor", "GameObject"), global("count", "Number")}}}}});
     LoadLevel(Json::parse(STORE_SCENE));
     // The bell's list reads the global as it runs: it was stored first.
     SceneObject& visitor = Object("Visitor");

@@ -1,9 +1,9 @@
 // The storable map: reads never insert, insertion order, and both file forms.
 #include "core/serializable_dictionary.hpp"
-#include "support/core_fixture.hpp"
+#include "loomwork/modules.hpp"
 #include "platform/scene/register.hpp"
 #include "platform/scene/scene_file.hpp"
-#include "loomwork/modules.hpp"
+#include "support/core_fixture.hpp"
 
 namespace Loomwork::Core::Testing {
 namespace {
@@ -103,14 +103,16 @@ TEST_F(DictionaryTest, BadMapsAreRejectedAtLoad) {
     const std::vector<Case> cases = {
         {R"({"x": 1})", "level.json: objects[0].components[0].weights.x: expected an integer as the key"},
         {R"({"1": 1, "01": 2})", "level.json: objects[0].components[0].weights.1: the key 1 appears twice"},
-        {R"([1, 2])", "level.json: objects[0].components[0].weights: expected an object of key: value members, got "
-                      "[1,2]"},
+        {R"([1, 2])",
+         "level.json: objects[0].components[0].weights: expected an object of key: value members, got "
+         "[1,2]"},
         {R"({"1": "heavy"})", "level.json: objects[0].components[0].weights.1: expected a number, got \"heavy\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.map);
-        const Json doc = Json::parse(std::string(R"({"objects": [{"name": "M", "components": [{"type": "StepMap", "weights": )") +
-                                     c.map + "}]}]}");
+        const Json doc =
+            Json::parse(std::string(R"({"objects": [{"name": "M", "components": [{"type": "StepMap", "weights": )") +
+                        c.map + "}]}]}");
         try {
             SceneLoader::Validate(doc, "level.json", "", Loomwork::Modules());
             ADD_FAILURE() << "accepted";
@@ -120,9 +122,7 @@ TEST_F(DictionaryTest, BadMapsAreRejectedAtLoad) {
     }
 }
 
-void RegisterTypes(Platform::TypeRegistry& registry) {
-    LOOMWORK_COMPONENT(registry, StepMap, Behaviour);
-}
+void RegisterTypes(Platform::TypeRegistry& registry) { LOOMWORK_COMPONENT(registry, StepMap, Behaviour); }
 
 }  // namespace
 }  // namespace Loomwork::Core::Testing

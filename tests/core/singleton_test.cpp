@@ -1,8 +1,8 @@
 // Managers: found or created on first use, surviving scene loads, absent during quit.
 #include "core/coroutines_manager.hpp"
 #include "core/event_dispatch_manager.hpp"
-#include "support/core_fixture.hpp"
 #include "platform/scene/register.hpp"
+#include "support/core_fixture.hpp"
 
 namespace Loomwork::Core::Testing {
 
@@ -88,9 +88,7 @@ TEST_F(SingletonTest, NothingIsCreatedDuringQuitAndAGoneManagerIsNotRemade) {
     EXPECT_TRUE(CoroutinesManager::IS_EXITING);
 }
 
-void RegisterTypes(Platform::TypeRegistry& registry) {
-    LOOMWORK_COMPONENT(registry, CountingManager, Behaviour);
-}
+void RegisterTypes(Platform::TypeRegistry& registry) { LOOMWORK_COMPONENT(registry, CountingManager, Behaviour); }
 
 }  // namespace
 }  // namespace Loomwork::Core::Testing

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "core/time_manager.hpp"
+#include "loomwork/modules.hpp"
 #include "platform/base/math.hpp"
 #include "platform/scene/runtime.hpp"
-#include "loomwork/modules.hpp"
 
 namespace Loomwork::Core {
 namespace {

@@ -1,13 +1,13 @@
 // Triggers: platform igniters, the state and distance gates, items, template
 // copies, the general igniters and the scene hooks.
-#include "catalogue/core/flow_actions.hpp"
-#include "core/hooks.hpp"
-#include "catalogue/core/igniters.hpp"
 #include "core/trigger.hpp"
-#include "support/core_fixture.hpp"
+#include "catalogue/core/flow_actions.hpp"
+#include "catalogue/core/igniters.hpp"
+#include "core/hooks.hpp"
+#include "loomwork/modules.hpp"
 #include "platform/render/camera.hpp"
 #include "platform/scene/scene_file.hpp"
-#include "loomwork/modules.hpp"
+#include "support/core_fixture.hpp"
 
 namespace Loomwork::Core::Testing {
 namespace {
@@ -20,17 +20,17 @@ Json TriggerScene(const Json& igniters, const Json& extraObjects = Json::array()
                     {"igniters", igniters},
                     {"items", Json::array({{{"option", "Actions"}, {"actions", {{"ref", "t.actions"}}}}})}};
     for (auto& [k, v] : triggerFields.items()) trigger[k] = v;
-    Json objects = Json::array({{{"name", "T"},
-                                 {"id", "t"},
-                                 {"components",
-                                  Json::array({trigger,
-                                               {{"type", "Actions"},
-                                                {"id", "t.actions"},
-                                                {"actionsList",
-                                                 {{"type", "IActionsList"},
-                                                  {"actions", Json::array({{{"type", "RecordStep"},
-                                                                            {"label", "ran"},
-                                                                            {"withTarget", true}}})}}}}})}}});
+    Json objects = Json::array(
+        {{{"name", "T"},
+          {"id", "t"},
+          {"components",
+           Json::array({trigger,
+                        {{"type", "Actions"},
+                         {"id", "t.actions"},
+                         {"actionsList",
+                          {{"type", "IActionsList"},
+                           {"actions",
+                            Json::array({{{"type", "RecordStep"}, {"label", "ran"}, {"withTarget", true}}})}}}}})}}});
     for (const Json& o : extraObjects) objects.push_back(o);
     return Json{{"objects", objects}};
 }
@@ -161,7 +161,8 @@ TEST_F(TriggerTest, DistanceGate) {
         Start({});
         Json extra = Json::array();
         if (c.playerZ)
-            extra.push_back({{"name", "Player"}, {"position", {0, 0, *c.playerZ}}, {"components", {{{"type", "HookPlayer"}}}}});
+            extra.push_back(
+                {{"name", "Player"}, {"position", {0, 0, *c.playerZ}}, {"components", {{{"type", "HookPlayer"}}}}});
         LoadLevel(TriggerScene({{"-1", {{"type", "IgniterStart"}}}}, extra,
                                {{"minDistance", true}, {"minDistanceToPlayer", 5}}));
         EXPECT_EQ(TakeSeen().size(), c.executes ? 1u : 0u);
@@ -308,9 +309,9 @@ TEST_F(TriggerTest, VisibilityIgnitersFireWhenTheObjectEntersAndLeavesTheView) {
     EXPECT_TRUE(Seen().empty());
     ASSERT_EQ(Camera::main(), &On<Camera>("Camera"));
     EXPECT_TRUE(Camera::main()->Sees({0, 0, 5}));
-    EXPECT_FALSE(Camera::main()->Sees({0, 0, 0.1f}));    // nearer than the near plane
-    EXPECT_FALSE(Camera::main()->Sees({0, 0, 2000}));    // past the far plane
-    EXPECT_FALSE(Camera::main()->Sees({0, 6, 10}));      // above the 60-degree view
+    EXPECT_FALSE(Camera::main()->Sees({0, 0, 0.1f}));  // nearer than the near plane
+    EXPECT_FALSE(Camera::main()->Sees({0, 0, 2000}));  // past the far plane
+    EXPECT_FALSE(Camera::main()->Sees({0, 6, 10}));    // above the 60-degree view
     EXPECT_TRUE(Camera::main()->Sees({0, 5.5f, 10}));
 }
 

@@ -39,8 +39,8 @@ TEST_F(VariablesExample, RunsToItsExpectedOutput) {
 // The trace has a "variable" line for each change: what changed, where, and its new value.
 TEST_F(VariablesExample, TracesEveryChange) {
     const std::string trace = (dir / "trace.jsonl").string();
-    ASSERT_EQ(Run({"run", (example / "scene.json").string(), "--store", ":memory:", "--frames", "10", "--trace", trace}),
-              0)
+    ASSERT_EQ(
+        Run({"run", (example / "scene.json").string(), "--store", ":memory:", "--frames", "10", "--trace", trace}), 0)
         << err;
     std::vector<std::string> changes;
     std::ifstream in(trace);

@@ -13,11 +13,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "loomwork/modules.hpp"
 #include "platform/base/random.hpp"
 #include "platform/scene/scene_file.hpp"
 #include "support/save_fixture.hpp"
 #include "support/scratch_dir.hpp"
-#include "loomwork/modules.hpp"
 
 namespace Loomwork::Testing {
 namespace {
@@ -104,8 +104,8 @@ TEST(SaveCrashTest, AProfileKilledMidSaveReadsBackAsOneSavedState) {
     const ScratchDir dir("loomwork-crash");
     const std::string path = dir.File("store.db");
 
-    auto* shared = static_cast<Shared*>(
-        mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    auto* shared =
+        static_cast<Shared*>(mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(shared, MAP_FAILED);
     Platform::Random random(2024);
     int midSave = 0;

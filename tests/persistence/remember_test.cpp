@@ -65,11 +65,10 @@ TEST_F(RememberTest, AnObjectDeactivatedBeforeLeavingComesBackInactive) {
 // loads: activated in play and saved, it is active again after a load, and
 // a load without its record returns it to inactive.
 TEST_F(RememberTest, AnObjectAuthoredInactiveIsRegisteredAndRestoredByALoad) {
-    Json yard = {{"name", "Yard"},
-                 {"objects",
-                  {{{"name", "lamp"},
-                    {"active", false},
-                    {"components", {{{"type", "RememberActive"}, {"gid", "lamp-1"}}}}}}}};
+    Json yard = {
+        {"name", "Yard"},
+        {"objects",
+         {{{"name", "lamp"}, {"active", false}, {"components", {{{"type", "RememberActive"}, {"gid", "lamp-1"}}}}}}}};
     rt->RegisterScene("Yard", yard, "yard.json");
     Enter("Yard");
     Find("lamp")->SetActive(true);
@@ -131,8 +130,9 @@ TEST_F(RememberTest, TransformsAreSavedAndAppliedByTheirFlags) {
     crate.transform().SetRotation(Quat::Euler(0, 90, 0));
     crate.transform().SetLocalScale({2, 2, 2});
     Manager().Save(1);
-    EXPECT_EQ(store.GetString("gamedata:01:crate-1"),
-              R"({"position":{"x":5.0,"y":0.0,"z":-2.0},"rotation":{"x":0.0,"y":0.70710677,"z":0.0,"w":0.70710677},"scale":{"x":2.0,"y":2.0,"z":2.0}})");
+    EXPECT_EQ(
+        store.GetString("gamedata:01:crate-1"),
+        R"({"position":{"x":5.0,"y":0.0,"z":-2.0},"rotation":{"x":0.0,"y":0.70710677,"z":0.0,"w":0.70710677},"scale":{"x":2.0,"y":2.0,"z":2.0}})");
     EXPECT_NE(capture->Text().find("Saving data: (2.00, 2.00, 2.00)"), std::string::npos);
 
     Restart();
@@ -167,11 +167,16 @@ TEST_F(RememberTest, PartialRecordsKeepCurrentValuesAndNonFiniteOnesAreRefused) 
     const std::vector<Case> cases = {
         {R"({"position":{"x":5,"y":6,"z":7}})", "{}", {5, 6, 7}, {2, 2, 2}, ""},
         {R"({"scale":{"x":3,"y":3,"z":3}})", R"({"state":0})", {1, 2, 3}, {3, 3, 3}, ""},
+        // clang-format off
         {R"({"position":{"x":"NaN","y":0,"z":0}})", "{}", {1, 2, 3}, {2, 2, 2},
          "gamedata:01:crate-1: record Loomwork.Core.RememberTransform.Memory: position: expected finite numbers, got {\"x\":\"NaN\",\"y\":0,\"z\":0}"},
         {R"({"scale":{"x":1,"y":"-Infinity","z":1}})", "{}", {1, 2, 3}, {2, 2, 2},
+         // clang-format on
          "gamedata:01:crate-1: record Loomwork.Core.RememberTransform.Memory: scale: expected finite numbers"},
-        {R"({"position":{"x":1e39,"y":0,"z":0}})", "{}", {1, 2, 3}, {2, 2, 2},
+        {R"({"position":{"x":1e39,"y":0,"z":0}})",
+         "{}",
+         {1, 2, 3},
+         {2, 2, 2},
          "gamedata:01:crate-1: position.x: expected a number within the float range, got 1e+39"},
     };
     for (const Case& c : cases) {

@@ -5,8 +5,8 @@
 
 #include "core/databases.hpp"
 #include "platform/base/culture.hpp"
-#include "platform/scene/register.hpp"
 #include "platform/diagnostics/trace.hpp"
+#include "platform/scene/register.hpp"
 #include "support/save_fixture.hpp"
 
 namespace Loomwork::Testing {
@@ -51,15 +51,15 @@ TEST_F(SaveLoadManagerTest, SavingProfile3WritesTheRecordsTheKeyListAndTheTable)
     AddCounter("coins", 5);
     Manager().Save(3);
 
-    EXPECT_EQ(StoreContents(), (std::map<std::string, std::string>{
-                                   {"gamedata:03:coins", R"({"value":5})"},
-                                   {"gamedata:03:key-references",
-                                    R"({"keys":["gamedata:03:scenes-data","gamedata:03:coins",)"
-                                    R"("gamedata:03:variables:global"]})"},
-                                   {"gamedata:03:scenes-data", R"({"mainScene":"Untitled","additiveScenes":[]})"},
-                                   {"gamedata:03:variables:global", R"({"variables":[]})"},
-                                   {"gamedata:profiles", R"({"keys":[3],"values":[{"date":"2024-05-01T10:00:00.020"}]})"},
-                               }));
+    EXPECT_EQ(StoreContents(),
+              (std::map<std::string, std::string>{
+                  {"gamedata:03:coins", R"({"value":5})"},
+                  {"gamedata:03:key-references", R"({"keys":["gamedata:03:scenes-data","gamedata:03:coins",)"
+                                                 R"("gamedata:03:variables:global"]})"},
+                  {"gamedata:03:scenes-data", R"({"mainScene":"Untitled","additiveScenes":[]})"},
+                  {"gamedata:03:variables:global", R"({"variables":[]})"},
+                  {"gamedata:profiles", R"({"keys":[3],"values":[{"date":"2024-05-01T10:00:00.020"}]})"},
+              }));
     EXPECT_EQ(SaveLoadManager::ActiveProfile, 3);
 
     // A later save only moves the date; a new profile is appended.
@@ -73,8 +73,11 @@ TEST_F(SaveLoadManagerTest, SavingProfile3WritesTheRecordsTheKeyListAndTheTable)
 }
 
 TEST_F(SaveLoadManagerTest, ProfileNumbersHaveAtLeastTwoDigits) {
-    const std::pair<int, const char*> cases[] = {
-        {0, "gamedata:00:x"}, {1, "gamedata:01:x"}, {12, "gamedata:12:x"}, {123, "gamedata:123:x"}, {-1, "gamedata:-01:x"}};
+    const std::pair<int, const char*> cases[] = {{0, "gamedata:00:x"},
+                                                 {1, "gamedata:01:x"},
+                                                 {12, "gamedata:12:x"},
+                                                 {123, "gamedata:123:x"},
+                                                 {-1, "gamedata:-01:x"}};
     for (const auto& [profile, key] : cases) EXPECT_EQ(SaveLoadManager::GetKeyName(profile, "x"), key);
 
     AddCounter("coins", 7);
@@ -160,9 +163,11 @@ TEST_F(SaveLoadManagerTest, DatesAreWrittenInOneFormAndReadInTheOlderCultureForm
     EXPECT_EQ(Manager().savesData().GetLastSave(), 1) << "10 May, not 5 October";
 
     Restart(under("de-DE", "2024-06-01T12:00:00"));
-    const std::string german = Platform::Culture::Find("de-DE")->FormatDateTime(Platform::DateTime(2024, 5, 1, 10, 0, 0), "G");
+    const std::string german =
+        Platform::Culture::Find("de-DE")->FormatDateTime(Platform::DateTime(2024, 5, 1, 10, 0, 0), "G");
     EXPECT_EQ(SavesData::ParseDate(german), Platform::DateTime(2024, 5, 1, 10, 0, 0)) << "the current culture's form";
-    EXPECT_EQ(SavesData::ParseDate("05/01/2024 10:00:00"), Platform::DateTime(2024, 5, 1, 10, 0, 0)) << "the invariant one";
+    EXPECT_EQ(SavesData::ParseDate("05/01/2024 10:00:00"), Platform::DateTime(2024, 5, 1, 10, 0, 0))
+        << "the invariant one";
     EXPECT_EQ(SavesData::ParseDate("2024-05-01T10:00:00.500"), Platform::DateTime(2024, 5, 1, 10, 0, 0, 500));
     EXPECT_EQ(SavesData::ParseDate("yesterday"), std::nullopt);
 }
@@ -249,8 +254,9 @@ TEST_F(SaveLoadManagerTest, ASaveThatFailsLeavesTheStoreAsItWas) {
         Manager().Save(1);
         FAIL() << "expected the save to raise";
     } catch (const SaveLoadManager::NonSerializableException& e) {
-        EXPECT_STREQ(e.what(),
-                     "Unable to serialize: Loomwork.Testing.(anonymous namespace).LooseRecord. Add [System.Serializable]");
+        EXPECT_STREQ(
+            e.what(),
+            "Unable to serialize: Loomwork.Testing.(anonymous namespace).LooseRecord. Add [System.Serializable]");
     }
     EXPECT_EQ(StoreContents(), before);
     EXPECT_EQ(Manager().GetProfileInfo(1)->date, "2024-05-01T10:00:00.020") << "the table in memory is restored";
@@ -375,7 +381,8 @@ TEST_F(SaveLoadManagerTest, AComponentWithoutAStoredRecordKeepsItsResetState) {
 Json CounterScene(const std::string& name, const std::string& counter, int value) {
     return Json{{"name", name},
                 {"objects",
-                 {{{"name", counter}, {"components", {{{"type", "SavedCounter"}, {"uniqueName", counter}, {"value", value}}}}}}}};
+                 {{{"name", counter},
+                   {"components", {{{"type", "SavedCounter"}, {"uniqueName", counter}, {"value", value}}}}}}}};
 }
 
 class SceneLoadTest : public SaveTest {
@@ -465,7 +472,8 @@ TEST_F(SaveLoadManagerTest, CorruptStoredValuesCountAsMissing) {
         {"{\"value\":", "gamedata:01:coins: invalid JSON at line 1, column 10"},
         {"{\"value\":\"five\"}",
          "gamedata:01:coins: record Loomwork.Testing.CounterRecord: value: expected an integer, got \"five\""},
-        {"[1,2]", "gamedata:01:coins: record Loomwork.Testing.CounterRecord: expected an object (CounterRecord), got [1,2]"},
+        {"[1,2]",
+         "gamedata:01:coins: record Loomwork.Testing.CounterRecord: expected an object (CounterRecord), got [1,2]"},
     };
     for (const auto& [text, message] : cases) {
         capture->entries.clear();
@@ -496,7 +504,8 @@ TEST_F(SaveLoadManagerTest, ACorruptProfileTableIsRebuiltFromTheStoredKeyLists) 
     const std::pair<const char*, const char*> cases[] = {
         {"{not json", "gamedata:profiles: invalid JSON"},
         {R"({"keys":[1,2],"values":[{"date":"x"}]})", "gamedata:profiles: 2 profile numbers but 1 profile records"},
-        {R"({"keys":[1,1],"values":[{"date":"x"},{"date":"y"}]})", "gamedata:profiles: keys[1]: profile 1 is listed twice"},
+        {R"({"keys":[1,1],"values":[{"date":"x"},{"date":"y"}]})",
+         "gamedata:profiles: keys[1]: profile 1 is listed twice"},
         {R"({"keys":["a"],"values":[{"date":"x"}]})", "gamedata:profiles: keys[0]: expected an integer"},
         {R"([1])", "gamedata:profiles: expected a profile table"},
     };
@@ -538,7 +547,8 @@ TEST_F(SaveLoadManagerTest, AnUnreadableTableThatCannotBeRebuiltIsNotOverwritten
     table.OnSave(provider, 4);
     EXPECT_EQ(store.GetString("gamedata:profiles"), "{not json");
     ASSERT_EQ(Errors().size(), 2u);
-    EXPECT_EQ(Errors()[1], "gamedata:profiles cannot be read and is not overwritten: profile 4 is saved but not listed in it");
+    EXPECT_EQ(Errors()[1],
+              "gamedata:profiles cannot be read and is not overwritten: profile 4 is saved but not listed in it");
 }
 
 TEST_F(SaveLoadManagerTest, ACorruptKeyListIsLoggedAndRebuiltByTheNextSave) {

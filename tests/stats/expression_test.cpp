@@ -143,7 +143,9 @@ TEST(Expression, ReportsMalformedTextTable) {
         {"a", "Unexpected character: a"},
         {"2^3", "Unexpected character: ^"},
         {"1+\u00E9", "Unexpected character: \u00E9"},
-        {"1+\u2212" "1", "Unexpected character: \u2212"},
+        {"1+\u2212"
+         "1",
+         "Unexpected character: \u2212"},
         // shown so that the message stays readable, valid UTF-8
         {"1+\x01", "Unexpected character: U+0001"},
         {"1+\xFF", "Unexpected character: \\xFF"},
@@ -216,9 +218,9 @@ TEST(Expression, LargeShallowTreeOutgrowsTheInlineArena) {
 TEST(Tokenizer, ReadsTokensAndNumbers) {
     Tokenizer tokenizer("(1.5+ 2)*-.25/4");
     using Token = Tokenizer::Token;
-    const std::vector<Token> expected = {Token::OpenParens, Token::Number,   Token::Add,      Token::Number,
+    const std::vector<Token> expected = {Token::OpenParens,  Token::Number,   Token::Add,      Token::Number,
                                          Token::CloseParens, Token::Multiply, Token::Subtract, Token::Number,
-                                         Token::Divide,     Token::Number,   Token::Eof};
+                                         Token::Divide,      Token::Number,   Token::Eof};
     std::vector<Token> tokens;
     std::vector<float> numbers;
     for (;;) {

@@ -141,9 +141,7 @@ public:
     }
 
     std::string GetUniqueName() override { return uniqueName; }
-    const Persistence::SaveDataType& GetSaveDataType() override {
-        return Persistence::SaveDataTypeOf<CounterRecord>();
-    }
+    const Persistence::SaveDataType& GetSaveDataType() override { return Persistence::SaveDataTypeOf<CounterRecord>(); }
     std::shared_ptr<SaveRecord> GetSaveData() override {
         if (saveNothing) return nullptr;
         auto r = std::make_shared<CounterRecord>();

@@ -10,11 +10,11 @@
 
 #include "platform/diagnostics/log.hpp"
 #include "platform/scene/runtime.hpp"
+#include "support/runtime_fixture.hpp"
 #include "variables/global_variables.hpp"
 #include "variables/list_variables.hpp"
 #include "variables/local_variables.hpp"
 #include "variables/variables_manager.hpp"
-#include "support/runtime_fixture.hpp"
 
 namespace Loomwork::Variables::Testing {
 
@@ -77,6 +77,8 @@ protected:
 };
 
 // The number a value holds, or NaN when it is not a number.
-inline float Num(const AnyValue& v) { return v.IsNumber() ? v.NumberAsFloat() : std::numeric_limits<float>::quiet_NaN(); }
+inline float Num(const AnyValue& v) {
+    return v.IsNumber() ? v.NumberAsFloat() : std::numeric_limits<float>::quiet_NaN();
+}
 
 }  // namespace Loomwork::Variables::Testing

@@ -25,7 +25,6 @@ void Write(const fs::path& path, const std::string& text) {
 // A fresh folder per test, removed afterwards.
 class ToolTest : public ::testing::Test {
 protected:
-
     // Runs the binary with `args`; `env` entries ("NAME=value") are added to
     // the environment, replacing the ones of the same name.
     Result Loomwork(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
@@ -43,7 +42,8 @@ TEST_F(ToolTest, BadArgumentsGiveOneLineAndExitStatus2) {
         {{"run"}, "loomwork: SCENE is required (see loomwork --help)"},
         {{"run", scene, "--bogus"}, "loomwork: The following argument was not expected: --bogus (see loomwork --help)"},
         {{"run", scene, "--frames", "abc"}, "loomwork: Could not convert: --frames = abc (see loomwork --help)"},
-        {{"run", scene, "--frames", "3", "--seconds", "1"}, "loomwork: --frames excludes --seconds (see loomwork --help)"},
+        {{"run", scene, "--frames", "3", "--seconds", "1"},
+         "loomwork: --frames excludes --seconds (see loomwork --help)"},
         {{"run", scene, "--frames", "-3"}, "loomwork: --frames: expected a frame count, 0 or more, got -3"},
         {{"run", scene, "--seconds", "-1"}, "loomwork: --seconds: expected seconds, 0 or more, got -1"},
         {{"run", scene, "--dt", "0"}, "loomwork: --dt: expected a frame step in seconds, more than 0, got 0"},
@@ -56,7 +56,8 @@ TEST_F(ToolTest, BadArgumentsGiveOneLineAndExitStatus2) {
         {{"run", scene, "--now", "yesterday"},
          "loomwork: --now: invalid date and time \"yesterday\": expected yyyy-MM-ddTHH:mm:ss, for example "
          "2026-01-31T12:00:00"},
-        {{"run", scene, "--resources", "/no/such/folder"}, "loomwork: --resources: \"/no/such/folder\" is not a folder"},
+        {{"run", scene, "--resources", "/no/such/folder"},
+         "loomwork: --resources: \"/no/such/folder\" is not a folder"},
         {{"run", "/no/such/scene.json"}, "loomwork: /no/such/scene.json: no such file"},
         {{"run", scene, "--input", "/no/such/input.json"}, "loomwork: --input: /no/such/input.json: no such file"},
         {{"check", scene, "extra"}, "loomwork: The following argument was not expected: extra (see loomwork --help)"},
@@ -74,7 +75,8 @@ TEST_F(ToolTest, BadArgumentsGiveOneLineAndExitStatus2) {
 }
 
 TEST_F(ToolTest, HelpGoesToStandardOutputWithStatus0) {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"run", "--help"}, {"check", "--help"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"run", "--help"}, {"check", "--help"}}) {
         const Result r = Loomwork(args);
         EXPECT_EQ(r.status, 0) << args.back();
         EXPECT_NE(r.out.find("Usage: loomwork"), std::string::npos) << r.out;
@@ -100,7 +102,8 @@ TEST_F(ToolTest, ARejectedFileRunsNothingAndWritesNoStore) {
          "level.json: objects[0].components[0].type: unknown component type \"Nope\""},
         {"two scenes of one name", good, R"({"name": "scene", "objects": []})", "", "",
          "scene.json and level.json both name the scene \"scene\""},
-        {"bad resource", good, "", R"({"type": "Nope"})", "", "resources/Loomwork/x.json: type: unknown asset type \"Nope\""},
+        {"bad resource", good, "", R"({"type": "Nope"})", "",
+         "resources/Loomwork/x.json: type: unknown asset type \"Nope\""},
         {"bad input", good, "", "", R"({"events": [{"frame": 1, "touch": 0, "phase": "Start", "position": [0, 0]}]})",
          "input.json: events[0].phase: expected one of \"Began\", \"Moved\", \"Stationary\", \"Ended\" or "
          "\"Canceled\", got \"Start\""},
@@ -116,8 +119,8 @@ TEST_F(ToolTest, ARejectedFileRunsNothingAndWritesNoStore) {
         // Relative paths, as a user types them: the messages name files that way.
         const fs::path cwd = fs::current_path();
         fs::current_path(dir / "game");
-        std::vector<std::string> args = {"run", "scene.json", "--store", (dir / "store.db").string(), "--trace",
-                                         (dir / "trace.jsonl").string()};
+        std::vector<std::string> args = {
+            "run", "scene.json", "--store", (dir / "store.db").string(), "--trace", (dir / "trace.jsonl").string()};
         if (!c.input.empty()) args.insert(args.end(), {"--input", "../input.json"});
         const Result r = Loomwork(args);
         const Result checked = Loomwork({"check", "scene.json"});
@@ -148,13 +151,14 @@ TEST_F(ToolTest, AnUnwritableStoreIsRefusedBeforeAnythingRuns) {
     // The default store's folder cannot be made under a file either.
     r = Loomwork({"run", scene}, {"XDG_DATA_HOME=" + (dir / "file").string()});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err.rfind("loomwork: " + (dir / "file" / "loomwork").string() + ": cannot create the store folder: ", 0), 0u)
+    EXPECT_EQ(
+        r.err.rfind("loomwork: " + (dir / "file" / "loomwork").string() + ": cannot create the store folder: ", 0), 0u)
         << r.err;
 }
 
 TEST_F(ToolTest, TheDefaultStoreLivesInTheUsersDataFolder) {
-    const Result r = Loomwork({"run", FIXTURES + "/menu/scene.json", "--frames", "2"},
-                              {"XDG_DATA_HOME=" + (dir / "data").string()});
+    const Result r =
+        Loomwork({"run", FIXTURES + "/menu/scene.json", "--frames", "2"}, {"XDG_DATA_HOME=" + (dir / "data").string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::is_regular_file(dir / "data" / "loomwork" / "store.db"));
 }
@@ -169,8 +173,8 @@ TEST_F(ToolTest, ARunIsByteIdenticalEveryTimeAndTracesWhatHappened) {
     const Result second = run("b.jsonl");
     EXPECT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.err, "");
-    EXPECT_EQ(first.out, "warning: " + input +
-                             ": events[5]: no loaded object has the id \"finish\"; the click does nothing\n");
+    EXPECT_EQ(first.out,
+              "warning: " + input + ": events[5]: no loaded object has the id \"finish\"; the click does nothing\n");
     EXPECT_EQ(first.out, second.out);
     const std::string trace = ReadText(dir / "a.jsonl");
     EXPECT_EQ(trace, ReadText(dir / "b.jsonl"));
@@ -219,12 +223,13 @@ TEST_F(ToolTest, CheckWarnsOfSavingComponentsWithoutAGid) {
       "templates": [{"id": "crate", "components": [{"type": "ListVariables"}]}]})");
     const std::string scene = (dir.path() / "scene.json").string();
     const Result r = Loomwork({"check", scene});
-    const std::string tail = " has no \"gid\": what it saves goes under an id made anew on every run, so no later run finds it\n";
+    const std::string tail =
+        " has no \"gid\": what it saves goes under an id made anew on every run, so no later run finds it\n";
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "warning: " + scene + ": objects[0].components[1]: RememberTransform" + tail +
                          "warning: " + scene + ": objects[0].children[0].components[0]: LocalVariables" + tail +
-                         "warning: " + scene + ": templates[0].components[0]: ListVariables" + tail +
-                         "ok: " + scene + ": 1 scene, 0 resource files\n");
+                         "warning: " + scene + ": templates[0].components[0]: ListVariables" + tail + "ok: " + scene +
+                         ": 1 scene, 0 resource files\n");
     EXPECT_EQ(r.err, "");
 }
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "support/save_fixture.hpp"
 #include "support/run_binary.hpp"
+#include "support/save_fixture.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace Loomwork::Testing {
@@ -82,7 +82,8 @@ TEST_F(SavesCommandTest, BadInputIsOneLineAndExitTwoWithTheFileUntouched) {
     const Case cases[] = {
         {"saves show --store " + store + " 7", "loomwork: " + store + ": no profile 07\n"},
         {"saves delete --store " + store + " 7", "loomwork: " + store + ": no profile 07\n"},
-        {"saves show --store " + store + " seven", "loomwork: Could not convert: PROFILE = seven (see loomwork --help)\n"},
+        {"saves show --store " + store + " seven",
+         "loomwork: Could not convert: PROFILE = seven (see loomwork --help)\n"},
         {"saves list", "loomwork: --store is required (see loomwork --help)\n"},
     };
     const std::string before = ReadText(store);

@@ -5,16 +5,16 @@
 
 #include <limits>
 
-#include "support/variables_fixture.hpp"
 #include "platform/scene/register.hpp"
 #include "platform/scene/scene_file.hpp"
+#include "support/variables_fixture.hpp"
 #include "variables/properties.hpp"
 
 namespace Loomwork::Variables::Testing {
 namespace {
 
-using ::testing::HasSubstr;
 using Platform::ColorRGBA;
+using ::testing::HasSubstr;
 using Position = ListVariables::Position;
 
 class PropertyTest : public VariablesTest {};
@@ -35,7 +35,10 @@ TEST_F(PropertyTest, ConstantsIgnoreTheInvoker) {
     const struct {
         float value;
         std::int32_t floor;
-    } ints[] = {{2.7f, 2}, {-0.5f, -1}, {-2.0f, -2}, {1e20f, std::numeric_limits<std::int32_t>::max()},
+    } ints[] = {{2.7f, 2},
+                {-0.5f, -1},
+                {-2.0f, -2},
+                {1e20f, std::numeric_limits<std::int32_t>::max()},
                 {-1e20f, std::numeric_limits<std::int32_t>::min()}};
     for (const auto& c : ints) EXPECT_EQ(NumberProperty(c.value).GetInt(ObjectRef()), c.floor) << c.value;
 }
@@ -51,7 +54,8 @@ TEST_F(PropertyTest, ValueKindsNeedAPresentValueOfTheirKind) {
     } errors[] = {
         {[] { Global<NumberProperty>("ghost").GetValue(); },
          "global variable \"ghost\": expected a number, got nothing"},
-        {[] { Global<NumberProperty>("flag").GetValue(); }, "global variable \"flag\": expected a number, got bool True"},
+        {[] { Global<NumberProperty>("flag").GetValue(); },
+         "global variable \"flag\": expected a number, got bool True"},
         {[] { Global<NumberProperty>("label").GetValue(); }, "expected a number, got text \"go\""},
         {[] { Global<BoolProperty>("speed").GetValue(); }, "expected a bool, got number 4"},
         {[] { Global<ColorProperty>("none").GetValue(); }, "expected a colour, got nothing"},
@@ -263,9 +267,7 @@ TEST_F(PropertyFileTest, BadPropertiesAreRejected) {
     }
 }
 
-void RegisterTypes(Platform::TypeRegistry& registry) {
-    LOOMWORK_COMPONENT(registry, Holder, Platform::Behaviour);
-}
+void RegisterTypes(Platform::TypeRegistry& registry) { LOOMWORK_COMPONENT(registry, Holder, Platform::Behaviour); }
 
 }  // namespace
 }  // namespace Loomwork::Variables::Testing

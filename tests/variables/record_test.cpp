@@ -11,10 +11,10 @@
 namespace Loomwork::Variables::Testing {
 namespace {
 
+using Persistence::SaveRecord;
+using Platform::ColorRGBA;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using Platform::ColorRGBA;
-using Persistence::SaveRecord;
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float INF = std::numeric_limits<float>::infinity();
@@ -113,10 +113,14 @@ TEST_F(RecordTest, ValuesReadBackEqualThroughText) {
 
 TEST_F(RecordTest, IllFormedTextIsReplacedNeverThrown) {
     VariablesContainer record;
-    record.variables.emplace_back("bad\xFFname", DataType::String, "a\xC3" "b\xE2\x82", true);
+    record.variables.emplace_back("bad\xFFname", DataType::String,
+                                  "a\xC3"
+                                  "b\xE2\x82",
+                                  true);
     const std::string text = Text(record);  // a strict dump would throw on the raw bytes
     EXPECT_THAT(text, HasSubstr("\"name\":\"bad\xEF\xBF\xBDname\""));
-    EXPECT_THAT(text, HasSubstr("\"varStr\":{\"value\":\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\"}"));
+    EXPECT_THAT(text, HasSubstr("\"varStr\":{\"value\":\"a\xEF\xBF\xBD"
+                                "b\xEF\xBF\xBD\"}"));
     EXPECT_EQ(Text(*Read(text)), text);
 }
 
@@ -150,12 +154,12 @@ TEST_F(RecordTest, ARecordOfANewerBuildLoadsItsKnownMembers) {
     UseDatabase({Global("score", "Number", 1), Global("title", "String", "old"), Global("tint", "Color", "#000000")});
     // Unknown members at every level (record, variable, holder, colour); the
     // colour holder is missing, so the value stays the default one.
-    const auto record = Read(
-        R"({"version":3,"variables":[)"
-        R"({"name":"score","save":true,"type":2,"unit":"m","varNum":{"value":7,"min":0},"varNew":{"value":[1]}},)"
-        R"({"name":"title","type":1,"varStr":{"value":"new"},"locale":{"en":"new"}},)"
-        R"({"name":"tint","type":"Color","varCol":{"value":{"r":0.5,"g":0.25,"b":0,"a":1,"hdr":2}}}],)"
-        R"("owner":{"id":[1,2,{"x":null}]}})");
+    const auto record =
+        Read(R"({"version":3,"variables":[)"
+             R"({"name":"score","save":true,"type":2,"unit":"m","varNum":{"value":7,"min":0},"varNew":{"value":[1]}},)"
+             R"({"name":"title","type":1,"varStr":{"value":"new"},"locale":{"en":"new"}},)"
+             R"({"name":"tint","type":"Color","varCol":{"value":{"r":0.5,"g":0.25,"b":0,"a":1,"hdr":2}}}],)"
+             R"("owner":{"id":[1,2,{"x":null}]}})");
     const VariablesContainer& read = C(record);
     ASSERT_EQ(read.variables.size(), 3u);
     EXPECT_TRUE(read.variables[1].save) << "a missing member keeps its default";
@@ -188,10 +192,10 @@ TEST_F(RecordTest, GlobalLoadReplacesChangedValuesAndFires) {
     UseDatabase({Global("score", "Number", 1), Global("title", "String", nullptr), Global("secret", "Number", 2, false),
                  Global("flag", "Bool", false)});
     VariablesContainer stored;
-    stored.variables.emplace_back("score", DataType::Number, 1.0f, true);   // equal numbers still apply
+    stored.variables.emplace_back("score", DataType::Number, 1.0f, true);        // equal numbers still apply
     stored.variables.emplace_back("title", DataType::String, AnyValue(), true);  // both absent: the same
-    stored.variables.emplace_back("secret", DataType::Number, 9.0f, true);  // the live one does not save
-    stored.variables.emplace_back("ghost", DataType::Number, 9.0f, true);   // not in the map
+    stored.variables.emplace_back("secret", DataType::Number, 9.0f, true);       // the live one does not save
+    stored.variables.emplace_back("ghost", DataType::Number, 9.0f, true);        // not in the map
     stored.variables.emplace_back("flag", DataType::Bool, true, true);
     for (const char* n : {"score", "title", "secret", "ghost", "flag"}) Watch(n);
     GlobalVariablesManager::Instance()->OnLoad(RoundTrip(stored));
@@ -237,9 +241,9 @@ TEST_F(RecordTest, ARecordOfAnotherTypeIsAnInvalidTypeError) {
 }
 
 TEST_F(RecordTest, LocalStoresSaveAndLoadTheirOwnVariables) {
-    SceneObject& a = WithLocals("A", {Variable("hp", DataType::Number, 10, true),
-                                      Variable("secret", DataType::Number, 1, false),
-                                      Variable("target", DataType::GameObject, AnyValue(), true)});
+    SceneObject& a =
+        WithLocals("A", {Variable("hp", DataType::Number, 10, true), Variable("secret", DataType::Number, 1, false),
+                         Variable("target", DataType::GameObject, AnyValue(), true)});
     LocalVariables& locals = *a.GetComponent<LocalVariables>();
     EXPECT_TRUE(C(locals.GetSaveData()).variables.empty());  // never built yet
     EXPECT_EQ(locals.GetUniqueName(), "variables:local:" + *locals.gid);
@@ -269,10 +273,12 @@ TEST_F(RecordTest, ListLoadReplacesEveryElement) {
     stored.variables.emplace_back("x", DataType::Number, 7.0f, true);
     stored.variables.emplace_back("y", DataType::Bool, true, true);  // converts into the list's type
     std::vector<std::string> events;
-    VariablesManager::events.StartListenListRmv([&](std::int32_t, const AnyValue&, const AnyValue&) { events.push_back("-"); },
-                                                &object);
+    VariablesManager::events.StartListenListRmv(
+        [&](std::int32_t, const AnyValue&, const AnyValue&) { events.push_back("-"); }, &object);
     VariablesManager::events.StartListenListAdd(
-        [&](std::int32_t i, const AnyValue&, const AnyValue& v) { events.push_back(std::to_string(i) + "+" + v.ToString()); },
+        [&](std::int32_t i, const AnyValue&, const AnyValue& v) {
+            events.push_back(std::to_string(i) + "+" + v.ToString());
+        },
         &object);
     list.OnLoad(RoundTrip(stored));
     EXPECT_THAT(events, ElementsAre("-", "-", "-", "0+7", "1+True"));
@@ -303,8 +309,9 @@ TEST_F(RecordTest, ARejectedStoredElementIsSkippedAndLogged) {
     list.OnLoad(RoundTrip(stored));
     ASSERT_EQ(list.Count(), 2);
     EXPECT_EQ((*list.variables)[1]->Get().ToString(), AnyValue(ColorRGBA::blue).ToString());
-    EXPECT_THAT(capture->Text(), HasSubstr("warning: variables:list:" + *list.gid +
-                                           ": stored element 1 skipped: list on \"L\": expected a colour, got number 3"));
+    EXPECT_THAT(capture->Text(),
+                HasSubstr("warning: variables:list:" + *list.gid +
+                          ": stored element 1 skipped: list on \"L\": expected a colour, got number 3"));
 }
 
 TEST_F(RecordTest, AListenerAddingWhileTheListEmptiesCannotKeepTheLoadGoing) {

@@ -3,28 +3,29 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "support/variables_fixture.hpp"
 #include "persistence/save_load_manager.hpp"
 #include "platform/store/key_value_store.hpp"
+#include "support/variables_fixture.hpp"
 
 namespace Loomwork::Variables::Testing {
 namespace {
 
+using Core::SaveLoadManager;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using Core::SaveLoadManager;
 
 // A level with a local store and a list store whose ids are fixed, as the
 // authoring tools write them.
 Json Level(const std::string& name) {
-    return {{"name", name},
-            {"objects",
-             {{{"id", "car"},
-               {"name", "Car"},
-               {"components",
-                {{{"type", "LocalVariables"}, {"gid", "car-locals"}, {"references", {{{"ref", "hp"}}}}},
-                 {{"type", "MBVariable"}, {"id", "hp"}, {"variable", {{"name", "hp"}, {"type", "Number"}, {"value", 10}}}},
-                 {{"type", "ListVariables"}, {"gid", "car-list"}, {"dataType", "Number"}}}}}}}};
+    return {
+        {"name", name},
+        {"objects",
+         {{{"id", "car"},
+           {"name", "Car"},
+           {"components",
+            {{{"type", "LocalVariables"}, {"gid", "car-locals"}, {"references", {{{"ref", "hp"}}}}},
+             {{"type", "MBVariable"}, {"id", "hp"}, {"variable", {{"name", "hp"}, {"type", "Number"}, {"value", 10}}}},
+             {{"type", "ListVariables"}, {"gid", "car-list"}, {"dataType", "Number"}}}}}}}};
 }
 
 class SaveTest : public VariablesTest {

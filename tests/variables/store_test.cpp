@@ -115,14 +115,14 @@ TEST_F(StoreTest, AListenerOwnedByADestroyedObjectIsDropped) {
 
 TEST_F(StoreTest, LocalPathsWalkThroughObjectVariables) {
     SceneObject& b = WithLocals("B", {Variable("speed", DataType::Number, 40, true)});
-    SceneObject& a = WithLocals("A", {Variable("car", DataType::GameObject, &b, true),
-                                      Variable("count", DataType::Number, 3, true),
-                                      Variable("nobody", DataType::GameObject, AnyValue(), true)});
+    SceneObject& a =
+        WithLocals("A", {Variable("car", DataType::GameObject, &b, true), Variable("count", DataType::Number, 3, true),
+                         Variable("nobody", DataType::GameObject, AnyValue(), true)});
     const struct {
         const char* path;
         std::string value;  // "-" for absent
-    } cases[] = {{"car/speed", "40"}, {"count/speed", "3"}, {"count", "3"},  {"car/missing", "-"},
-                 {"missing/speed", "-"}, {"car/", "-"},     {"nobody/x", "-"}, {"", "-"}};
+    } cases[] = {{"car/speed", "40"},    {"count/speed", "3"}, {"count", "3"},    {"car/missing", "-"},
+                 {"missing/speed", "-"}, {"car/", "-"},        {"nobody/x", "-"}, {"", "-"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         const AnyValue v = VariablesManager::GetLocal(&a, c.path, false);
@@ -141,8 +141,8 @@ TEST_F(StoreTest, InChildrenSearchesTheObjectThenActiveDescendantsDepthFirst) {
     SceneObject& hidden = WithLocals("Hidden", {Variable("y", DataType::Number, 2, true)}, &root);
     WithLocals("Second", {Variable("x", DataType::Number, 3, true), Variable("y", DataType::Number, 4, true)}, &root);
     hidden.SetActive(false);
-    EXPECT_EQ(Num(VariablesManager::GetLocal(&root, "x", true)), 1.0f);   // depth first
-    EXPECT_EQ(Num(VariablesManager::GetLocal(&root, "y", true)), 4.0f);   // inactive skipped
+    EXPECT_EQ(Num(VariablesManager::GetLocal(&root, "x", true)), 1.0f);  // depth first
+    EXPECT_EQ(Num(VariablesManager::GetLocal(&root, "y", true)), 4.0f);  // inactive skipped
     EXPECT_TRUE(VariablesManager::GetLocal(&root, "x", false).IsAbsent());
     EXPECT_EQ(Num(VariablesManager::GetLocal(&root, "own", true)), 0.0f);
     // The object itself is searched even when inactive.
@@ -242,6 +242,7 @@ TEST_F(StoreTest, ListPositionsReadInsertAndRemove) {
         {"Get Next wraps", [](ListVariables& l) { return Read(l.Get(Position::Next, 0)); }, 2, "10", 0, "10,20,30"},
         {"Get Previous wraps", [](ListVariables& l) { return Read(l.Get(Position::Previous, 0)); }, 0, "30", 2,
          "10,20,30"},
+        // clang-format off
         {"Get unknown position", [](ListVariables& l) { return Read(l.Get(static_cast<Position>(9), 0)); }, 1, "-",
          1, "10,20,30"},
         {"Push Last appends", [](ListVariables& l) { l.Push(40, Position::Last, 0); return std::string(); }, 0, "",
@@ -253,7 +254,9 @@ TEST_F(StoreTest, ListPositionsReadInsertAndRemove) {
         {"Push Index 99 clamps", [](ListVariables& l) { l.Push(5, Position::Index, 99); return std::string(); }, 0,
          "", 0, "10,20,30,5"},
         {"Push Previous at iterator 0", [](ListVariables& l) { l.Push(5, Position::Previous, 0); return std::string(); },
+         // clang-format on
          0, "", 0, "5,10,20,30"},
+        // clang-format off
         {"Push Next", [](ListVariables& l) { l.Push(5, Position::Next, 0); return std::string(); }, 1, "", 1,
          "10,20,5,30"},
         {"Remove Index 1", [](ListVariables& l) { l.Remove(Position::Index, 1); return std::string(); }, 2, "", 2,
@@ -266,6 +269,7 @@ TEST_F(StoreTest, ListPositionsReadInsertAndRemove) {
          "", 2, "10,20,30"},
         {"Remove Index 3", [](ListVariables& l) { l.Remove(3); return std::string(); }, 0, "", 0, "10,20,30"},
     };
+    // clang-format on
     for (const PositionCase& c : cases) {
         SCOPED_TRACE(c.label);
         SceneObject& object = SceneObject::Create("L");
@@ -296,9 +300,7 @@ TEST_F(StoreTest, IteratorClampsAndWraps) {
     EXPECT_EQ(empty.iterator(), -1);
     SceneObject& other = SceneObject::Create("M");
     ListVariables& list = WithList(other, DataType::Number, {1, 2, 3});
-    const struct {
-        std::int32_t set, got;
-    } clamps[] = {{-1, 0}, {7, 2}, {1, 1}};
+    const struct { std::int32_t set, got; } clamps[] = {{-1, 0}, {7, 2}, {1, 1}};
     for (const auto& c : clamps) {
         list.SetInterator(c.set);
         EXPECT_EQ(list.iterator(), c.got);
@@ -340,8 +342,8 @@ TEST_F(StoreTest, ListEventsCarryIndicesAndValues) {
     EXPECT_THAT(Take(), ElementsAre("remove 2 20>", "any 2 20>"));
     EXPECT_EQ(list.iterator(), 2);
     VariablesManager::ListClear(&object);
-    EXPECT_THAT(Take(), ElementsAre("remove 2 40>", "any 2 40>", "remove 2 30>", "any 2 30>", "remove 2 10>",
-                                    "any 2 10>"));
+    EXPECT_THAT(Take(),
+                ElementsAre("remove 2 40>", "any 2 40>", "remove 2 30>", "any 2 30>", "remove 2 10>", "any 2 10>"));
     EXPECT_EQ(list.Count(), 0);
 }
 

@@ -3,10 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "variables/targets.hpp"
-#include "support/variables_fixture.hpp"
 #include "platform/scene/register.hpp"
 #include "platform/scene/scene_file.hpp"
+#include "support/variables_fixture.hpp"
+#include "variables/targets.hpp"
 
 namespace Loomwork::Variables::Testing {
 namespace {
@@ -57,8 +57,10 @@ TEST_F(TargetTest, TheEnumerationsNumberTheirVariableSourcesDifferently) {
         TargetPosition::Target position;
         TargetDirection::Target direction;
     } cases[] = {
-        {2, TargetGameObject::Target::Invoker, TargetPosition::Target::Invoker, TargetDirection::Target::CurrentDirection},
-        {3, TargetGameObject::Target::GameObject, TargetPosition::Target::Transform, TargetDirection::Target::Transform},
+        {2, TargetGameObject::Target::Invoker, TargetPosition::Target::Invoker,
+         TargetDirection::Target::CurrentDirection},
+        {3, TargetGameObject::Target::GameObject, TargetPosition::Target::Transform,
+         TargetDirection::Target::Transform},
         {4, TargetGameObject::Target::LocalVariable, TargetPosition::Target::Position, TargetDirection::Target::Point},
         {5, TargetGameObject::Target::ListVariable, TargetPosition::Target::LocalVariable,
          TargetDirection::Target::LocalVariable},
@@ -69,13 +71,12 @@ TEST_F(TargetTest, TheEnumerationsNumberTheirVariableSourcesDifferently) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
-        Json scene = {{"name", "Level"},
-                      {"objects",
-                       {{{"name", "A"},
-                         {"components",
-                          {{{"type", "Aim"},
-                            {"position", {{"target", c.number}}},
-                            {"direction", {{"target", c.number}}}}}}}}}};
+        Json scene = {
+            {"name", "Level"},
+            {"objects",
+             {{{"name", "A"},
+               {"components",
+                {{{"type", "Aim"}, {"position", {{"target", c.number}}}, {"direction", {{"target", c.number}}}}}}}}}};
         if (c.number != 7) scene["objects"][0]["components"][0]["object"] = {{"target", c.number}};
         Start({});
         Platform::SceneLoader::Build(scene, "level.json", rt->GetActiveScene(), *rt);
@@ -94,8 +95,8 @@ TEST_F(TargetTest, TheEnumerationsNumberTheirVariableSourcesDifferently) {
 TEST_F(TargetTest, ObjectsBySource) {
     SceneObject& invoker = SceneObject::Create("Invoker");
     SceneObject& fixed = SceneObject::Create("Fixed");
-    SceneObject& holder = WithLocals("Holder", {Variable("who", DataType::GameObject, &fixed, true),
-                                                Variable("count", DataType::Number, 2, true)});
+    SceneObject& holder = WithLocals(
+        "Holder", {Variable("who", DataType::GameObject, &fixed, true), Variable("count", DataType::Number, 2, true)});
     const auto Resolve = [&](TargetGameObject t) { return t.GetGameObject(&invoker); };
     EXPECT_EQ(Resolve(TargetGameObject(TargetGameObject::Target::Invoker)), &invoker);
     EXPECT_EQ(Resolve(TargetGameObject(TargetGameObject::Target::Player)), nullptr);  // no player hook
@@ -150,7 +151,8 @@ TEST_F(TargetTest, PositionsBySource) {
     const struct {
         const char* name;
         Vec3 expected;
-    } cases[] = {{"spot", {7, 8, 9}}, {"who", {0, 0, 5}}, {"flat", {3, 0, 4}}, {"count", Vec3::zero}, {"ghost", Vec3::zero}};
+    } cases[] = {
+        {"spot", {7, 8, 9}}, {"who", {0, 0, 5}}, {"flat", {3, 0, 4}}, {"count", Vec3::zero}, {"ghost", Vec3::zero}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         variable.local.name = c.name;
@@ -245,9 +247,7 @@ TEST_F(TargetTest, ACopyIsNotListeningAndTheOriginalStopsWhenDestroyed) {
               0u);
 }
 
-void RegisterTypes(Platform::TypeRegistry& registry) {
-    LOOMWORK_COMPONENT(registry, Aim, Platform::Behaviour);
-}
+void RegisterTypes(Platform::TypeRegistry& registry) { LOOMWORK_COMPONENT(registry, Aim, Platform::Behaviour); }
 
 }  // namespace
 }  // namespace Loomwork::Variables::Testing

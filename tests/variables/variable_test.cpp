@@ -7,9 +7,9 @@
 #include <functional>
 #include <limits>
 
-#include "support/variables_fixture.hpp"
 #include "platform/scene/register.hpp"
 #include "platform/scene/scene_file.hpp"
+#include "support/variables_fixture.hpp"
 #include "variables/tags.hpp"
 
 namespace Loomwork::Variables::Testing {
@@ -128,8 +128,7 @@ TEST_F(VariableTest, ErrorsNameTheVariableAndWhatWasGiven) {
         v.Update(ColorRGBA::red);
         FAIL() << "no error";
     } catch (const InvalidTypeError& e) {
-        EXPECT_STREQ(e.what(),
-                     "speed: expected a number, a bool or text, got colour RGBA(1.000, 0.000, 0.000, 1.000)");
+        EXPECT_STREQ(e.what(), "speed: expected a number, a bool or text, got colour RGBA(1.000, 0.000, 0.000, 1.000)");
     }
     try {
         v.Update("fast");
@@ -157,9 +156,9 @@ TEST_F(VariableTest, WhichTypesSave) {
     const struct {
         DataType type;
         bool saves;
-    } cases[] = {{DataType::Null, false},   {DataType::String, true},    {DataType::Number, true},
-                 {DataType::Bool, true},    {DataType::Color, true},     {DataType::Vector2, true},
-                 {DataType::Vector3, true}, {DataType::Texture2D, true}, {DataType::Sprite, true},
+    } cases[] = {{DataType::Null, false},       {DataType::String, true},          {DataType::Number, true},
+                 {DataType::Bool, true},        {DataType::Color, true},           {DataType::Vector2, true},
+                 {DataType::Vector3, true},     {DataType::Texture2D, true},       {DataType::Sprite, true},
                  {DataType::GameObject, false}, {static_cast<DataType>(42), false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.type));
@@ -254,8 +253,9 @@ TEST_F(VariableTest, PaletteAndHexColours) {
     const struct {
         const char* hex;
         ColorRGBA color;
-    } cases[] = {{"#ff000080", {1, 0, 0, 128 / 255.0f}}, {"#0f0", {0, 1, 0, 1}}, {"#00f8", {0, 0, 1, 136 / 255.0f}},
-                 {"ff0000", ColorRGBA::white},        {"#ff00zz", ColorRGBA::white}, {"", ColorRGBA::white}};
+    } cases[] = {{"#ff000080", {1, 0, 0, 128 / 255.0f}}, {"#0f0", {0, 1, 0, 1}},
+                 {"#00f8", {0, 0, 1, 136 / 255.0f}},     {"ff0000", ColorRGBA::white},
+                 {"#ff00zz", ColorRGBA::white},          {"", ColorRGBA::white}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hex);
         EXPECT_EQ(HexColor(c.hex).GetColor(), c.color);
@@ -338,21 +338,19 @@ TEST_F(VariableFileTest, ObjectReferencesAndAssetsResolve) {
     EXPECT_EQ(mbs[1]->variable.Get().TryGet<TextureRef>()->get(), rt->resources().Load("Art/icon"));
 }
 
-
 // Copies are made through the field lists; texts compare by identity, so a
 // copy's text is one of its own with the same characters, as one read back
 // from the stored form would be.
 TEST_F(VariableFileTest, ACopyOfAnObjectHasItsVariablesAndTextsOfItsOwn) {
-    Json scene = {
-        {"name", "Level"},
-        {"objects",
-         {{{"name", "A"},
-           {"components",
-            {{{"type", "MBVariable"},
-              {"variable", {{"name", "greeting"}, {"type", "String"}, {"value", "hi"}, {"tags", 5}}}},
-             {{"type", "MBVariable"},
-              {"variable", {{"name", "me"}, {"type", "GameObject"}, {"value", {{"ref", "a.child"}}}}}}}},
-           {"children", {{{"id", "a.child"}, {"name", "Child"}}}}}}}};
+    Json scene = {{"name", "Level"},
+                  {"objects",
+                   {{{"name", "A"},
+                     {"components",
+                      {{{"type", "MBVariable"},
+                        {"variable", {{"name", "greeting"}, {"type", "String"}, {"value", "hi"}, {"tags", 5}}}},
+                       {{"type", "MBVariable"},
+                        {"variable", {{"name", "me"}, {"type", "GameObject"}, {"value", {{"ref", "a.child"}}}}}}}},
+                     {"children", {{{"id", "a.child"}, {"name", "Child"}}}}}}}};
     Platform::SceneLoader::Build(scene, "level.json", rt->GetActiveScene(), *rt);
     SceneObject& a = *Platform::FindSceneObject("A");
     SceneObject* copy = Platform::Instantiate(a);

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/diagnostics/log.hpp"
-#include "platform/scene/register.hpp"
 #include "platform/diagnostics/trace.hpp"
+#include "platform/scene/register.hpp"
 
 namespace Loomwork::Core {
 

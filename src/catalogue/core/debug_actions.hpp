@@ -4,9 +4,9 @@
 #include <string>
 
 #include "core/action.hpp"
-#include "variables/targets.hpp"
 #include "platform/reflection/enum_table.hpp"
 #include "platform/reflection/fields.hpp"
+#include "variables/targets.hpp"
 
 namespace Loomwork::Core {
 

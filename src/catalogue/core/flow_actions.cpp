@@ -30,7 +30,9 @@ Routine ActionWait::OnExecute(ActionContext) {
     co_yield 0;
 }
 
-void ActionWait::Fields(FieldList<ActionWait>& f) { LOOMWORK_FIELD(f, waitTime).Min(0).Doc("Seconds of game time to wait"); }
+void ActionWait::Fields(FieldList<ActionWait>& f) {
+    LOOMWORK_FIELD(f, waitTime).Min(0).Doc("Seconds of game time to wait");
+}
 
 // --- ActionRestartActions ---------------------------------------------------------
 

@@ -2,8 +2,8 @@
 
 #include "core/event_dispatch_manager.hpp"
 #include "core/trigger.hpp"
-#include "platform/render/camera.hpp"
 #include "platform/diagnostics/log.hpp"
+#include "platform/render/camera.hpp"
 #include "platform/scene/register.hpp"
 #include "platform/scene/runtime.hpp"
 
@@ -35,7 +35,8 @@ void IgniterEventReceive::Start() {
     EventDispatchManager* events = EventDispatchManager::Instance();
     if (!events || subscribed) return;
     subscribedName = eventName;
-    listener = events->Subscribe(subscribedName, [this](const Ref<SceneObject>& invoker) { OnReceive(invoker); }, this);
+    listener = events->Subscribe(
+        subscribedName, [this](const Ref<SceneObject>& invoker) { OnReceive(invoker); }, this);
     subscribed = true;
 }
 
@@ -55,7 +56,8 @@ void IgniterEventReceive::OnDestroy() {
     // Never makes a manager just to leave it: without one there is nothing to
     // leave, and none may be made while the application quits.
     if (!subscribed || EventDispatchManager::IS_EXITING) return;
-    if (EventDispatchManager* events = EventDispatchManager::instance.get()) events->Unsubscribe(subscribedName, listener);
+    if (EventDispatchManager* events = EventDispatchManager::instance.get())
+        events->Unsubscribe(subscribedName, listener);
 }
 
 void IgniterEventReceive::Fields(Platform::FieldList<IgniterEventReceive>& f) {

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "core/action.hpp"
-#include "variables/targets.hpp"
+#include "platform/base/math.hpp"
 #include "platform/reflection/enum_table.hpp"
 #include "platform/reflection/fields.hpp"
-#include "platform/base/math.hpp"
+#include "variables/targets.hpp"
 
 namespace Loomwork::Core {
 

@@ -34,8 +34,7 @@ void ActionProfileBase::Fields(Platform::FieldList<ActionProfileBase>& f) {
 }
 
 Routine ActionSaveGame::OnExecute(ActionContext) {
-    if (SaveLoadManager* manager = SaveLoadManager::Instance())
-        manager->Save(ChosenProfile(*manager));
+    if (SaveLoadManager* manager = SaveLoadManager::Instance()) manager->Save(ChosenProfile(*manager));
     co_yield {};
     co_yield 0;
 }
@@ -48,10 +47,9 @@ Routine ActionLoadGame::OnExecute(ActionContext) {
     }
     complete = false;
     // The step may go with its scene while the load replaces it.
-    manager->Load(ChosenProfile(*manager),
-                  [self = Ref<ActionLoadGame>(this)] {
-                      if (self) self->complete = true;
-                  });
+    manager->Load(ChosenProfile(*manager), [self = Ref<ActionLoadGame>(this)] {
+        if (self) self->complete = true;
+    });
     while (!complete) co_yield {};
     co_yield 0;
 }
@@ -75,18 +73,14 @@ bool ActionDeleteProfile::OnInstantExecute(const ActionContext&) {
     return true;
 }
 
-void ActionDeleteProfile::Fields(Platform::FieldList<ActionDeleteProfile>& f) {
-    LOOMWORK_FIELD(f, profile);
-}
+void ActionDeleteProfile::Fields(Platform::FieldList<ActionDeleteProfile>& f) { LOOMWORK_FIELD(f, profile); }
 
 bool ActionCurrentProfile::OnInstantExecute(const ActionContext&) {
     if (SaveLoadManager* manager = SaveLoadManager::Instance()) manager->SetCurrentProfile(profile);
     return true;
 }
 
-void ActionCurrentProfile::Fields(Platform::FieldList<ActionCurrentProfile>& f) {
-    LOOMWORK_FIELD(f, profile);
-}
+void ActionCurrentProfile::Fields(Platform::FieldList<ActionCurrentProfile>& f) { LOOMWORK_FIELD(f, profile); }
 
 Routine ActionLoadScene::OnExecute(ActionContext context) {
     const std::optional<std::string> scene = RegisteredScene(sceneName, context.target, this);
@@ -143,18 +137,14 @@ Routine ActionUnloadSceneAsync::OnExecute(ActionContext context) {
     co_yield 0;
 }
 
-void ActionUnloadSceneAsync::Fields(Platform::FieldList<ActionUnloadSceneAsync>& f) {
-    LOOMWORK_FIELD(f, sceneName);
-}
+void ActionUnloadSceneAsync::Fields(Platform::FieldList<ActionUnloadSceneAsync>& f) { LOOMWORK_FIELD(f, sceneName); }
 
 bool ConditionHasSaveGame::OnCheck(const ConditionContext& context) {
     SaveLoadManager* manager = SaveLoadManager::Instance();
     return manager && manager->GetProfileInfo(profile.GetInt(context.target)).has_value();
 }
 
-void ConditionHasSaveGame::Fields(Platform::FieldList<ConditionHasSaveGame>& f) {
-    LOOMWORK_FIELD(f, profile);
-}
+void ConditionHasSaveGame::Fields(Platform::FieldList<ConditionHasSaveGame>& f) { LOOMWORK_FIELD(f, profile); }
 
 void IgniterOnSave::Start() {
     if (SaveLoadManager* manager = SaveLoadManager::Instance())

@@ -5,8 +5,8 @@
 #include "core/action.hpp"
 #include "core/condition.hpp"
 #include "core/igniter.hpp"
-#include "platform/scene/event_hook.hpp"
 #include "platform/base/math.hpp"
+#include "platform/scene/event_hook.hpp"
 #include "platform/scene/runtime.hpp"
 #include "variables/properties.hpp"
 

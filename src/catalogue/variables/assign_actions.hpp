@@ -17,7 +17,8 @@ using Core::ActionSpan;
 
 class IActionVariablesAssign : public Core::IAction {
 public:
-    LOOMWORK_NESTED_ENUM(ValueFrom, std::int32_t, Player = 0, Invoker = 1, Constant = 2, GlobalVariable = 3, LocalVariable = 4, ListVariable = 5)
+    LOOMWORK_NESTED_ENUM(ValueFrom, std::int32_t, Player = 0, Invoker = 1, Constant = 2, GlobalVariable = 3,
+                         LocalVariable = 4, ListVariable = 5)
 
     // Used only by the text, object and vector kinds; the others always write their constant.
     ValueFrom valueFrom = ValueFrom::Constant;
@@ -36,18 +37,18 @@ protected:
 // One row per assign kind: the constant's type and default, and, for the kinds
 // that read a source, the value an object gives (its name, itself, its
 // position, or its position on the ground plane).
-#define LOOMWORK_CONSTANT_KIND_(Kind, ValueType)                                \
-    struct Kind {                                                               \
-        using Value = ValueType;                                                \
-        static constexpr bool USES_SOURCE = false;                              \
-        static Value Default();                                                 \
+#define LOOMWORK_CONSTANT_KIND_(Kind, ValueType)   \
+    struct Kind {                                  \
+        using Value = ValueType;                   \
+        static constexpr bool USES_SOURCE = false; \
+        static Value Default();                    \
     }
-#define LOOMWORK_SOURCE_KIND_(Kind, ValueType)                                  \
-    struct Kind {                                                               \
-        using Value = ValueType;                                                \
-        static constexpr bool USES_SOURCE = true;                               \
-        static Value Default();                                                 \
-        static AnyValue FromObject(SceneObject& object);                        \
+#define LOOMWORK_SOURCE_KIND_(Kind, ValueType)           \
+    struct Kind {                                        \
+        using Value = ValueType;                         \
+        static constexpr bool USES_SOURCE = true;        \
+        static Value Default();                          \
+        static AnyValue FromObject(SceneObject& object); \
     }
 LOOMWORK_CONSTANT_KIND_(AssignBool, bool);
 LOOMWORK_CONSTANT_KIND_(AssignColor, ColorRGBA);
@@ -80,10 +81,10 @@ protected:
     }
 };
 
-#define LOOMWORK_ASSIGN_ACTION_(Name, Kind)                                                            \
-    class Name final : public ActionVariablesAssignOf<Kind> {                                          \
-    public:                                                                                            \
-        static void Fields(Platform::FieldList<Name>& f) { AddFields(f); }                             \
+#define LOOMWORK_ASSIGN_ACTION_(Name, Kind)                                \
+    class Name final : public ActionVariablesAssignOf<Kind> {              \
+    public:                                                                \
+        static void Fields(Platform::FieldList<Name>& f) { AddFields(f); } \
     }
 LOOMWORK_ASSIGN_ACTION_(ActionVariablesAssignBool, AssignBool);
 LOOMWORK_ASSIGN_ACTION_(ActionVariablesAssignColor, AssignColor);

@@ -7,7 +7,8 @@ namespace Loomwork::Variables {
 void IgniterVariable::Start() {
     const Ref<SceneObject> self(&sceneObject());
     subscription.Stop();
-    subscription.Listen(variable, self, [this] { ExecuteTrigger(Ref<SceneObject>(&sceneObject())); }, this);
+    subscription.Listen(
+        variable, self, [this] { ExecuteTrigger(Ref<SceneObject>(&sceneObject())); }, this);
 }
 
 void IgniterVariable::OnDestroy() { subscription.Stop(); }

@@ -7,10 +7,10 @@
 #include "core/action.hpp"
 #include "core/actions.hpp"
 #include "core/conditions.hpp"
-#include "variables/targets.hpp"
 #include "platform/reflection/enum_table.hpp"
 #include "variables/helper_variables.hpp"
 #include "variables/properties.hpp"
+#include "variables/targets.hpp"
 
 namespace Loomwork::Variables {
 
@@ -48,7 +48,8 @@ protected:
 
 class ActionListVariableIterator final : public Core::IAction {
 public:
-    LOOMWORK_NESTED_ENUM(Operation, std::int32_t, VariableToIterator = 0, IteratorToVariable = 1, IteratorToNext = 2, IteratorToPrevious = 3)
+    LOOMWORK_NESTED_ENUM(Operation, std::int32_t, VariableToIterator = 0, IteratorToVariable = 1, IteratorToNext = 2,
+                         IteratorToPrevious = 3)
 
     Operation operation = Operation::VariableToIterator;
     HelperListVariable listVariables;
@@ -65,7 +66,8 @@ protected:
 // list, as a multi-frame step: each object's run is waited for before the next.
 class ActionListVariableLoop final : public Core::IAction {
 public:
-    LOOMWORK_NESTED_ENUM(Source, std::int32_t, Actions = 0, Conditions = 1, VariableWithActions = 2, VariableWithConditions = 3)
+    LOOMWORK_NESTED_ENUM(Source, std::int32_t, Actions = 0, Conditions = 1, VariableWithActions = 2,
+                         VariableWithConditions = 3)
 
     HelperListVariable listVariables;
     Source source = Source::Actions;

@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "platform/base/culture.hpp"
-#include "platform/diagnostics/log.hpp"
 #include "platform/base/numeric.hpp"
 #include "platform/base/random.hpp"
+#include "platform/diagnostics/log.hpp"
 #include "platform/scene/register.hpp"
 #include "platform/scene/runtime.hpp"
 #include "stats/expression.hpp"
@@ -56,10 +56,12 @@ std::string WithPositionalNumbers(const std::string& text) {
         const size_t start = i;
         while (i < text.size() && (IsDigit(text[i]) || text[i] == '.')) ++i;
         const std::string_view mantissa = std::string_view(text).substr(start, i - start);
-        if (i + 2 < text.size() && text[i] == 'E' && (text[i + 1] == '+' || text[i + 1] == '-') && IsDigit(text[i + 2])) {
+        if (i + 2 < text.size() && text[i] == 'E' && (text[i + 1] == '+' || text[i + 1] == '-') &&
+            IsDigit(text[i + 2])) {
             const bool negative = text[i + 1] == '-';
             int exponent = 0;  // floats need at most 45; the cap bounds the text
-            for (i += 2; i < text.size() && IsDigit(text[i]); ++i) exponent = std::min(exponent * 10 + (text[i] - '0'), 9999);
+            for (i += 2; i < text.size() && IsDigit(text[i]); ++i)
+                exponent = std::min(exponent * 10 + (text[i] - '0'), 9999);
             out += Positional(mantissa, negative ? -exponent : exponent);
         } else {
             out += mantissa;
@@ -140,13 +142,12 @@ void ActionVariableRandom::Fields(Platform::FieldList<ActionVariableRandom>& f) 
 
 bool ActionVariableDebug::OnInstantExecute(const ActionContext& context) {
     Platform::Log::Info(
-        Platform::Culture::Invariant().Format(LOG_FMT, variable.ToString(), variable.ToStringValue(context.target)), this);
+        Platform::Culture::Invariant().Format(LOG_FMT, variable.ToString(), variable.ToStringValue(context.target)),
+        this);
     return true;
 }
 
-void ActionVariableDebug::Fields(Platform::FieldList<ActionVariableDebug>& f) {
-    LOOMWORK_FIELD(f, variable);
-}
+void ActionVariableDebug::Fields(Platform::FieldList<ActionVariableDebug>& f) { LOOMWORK_FIELD(f, variable); }
 
 bool ActionVariablesReset::OnInstantExecute(const ActionContext&) {
     VariablesManager::Reset();

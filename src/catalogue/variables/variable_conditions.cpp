@@ -40,9 +40,7 @@ float SqrDistance(ColorRGBA a, ColorRGBA b) {
 
 }  // namespace
 
-void ConditionVariable::Fields(Platform::FieldList<ConditionVariable>& f) {
-    LOOMWORK_FIELD(f, comparison);
-}
+void ConditionVariable::Fields(Platform::FieldList<ConditionVariable>& f) { LOOMWORK_FIELD(f, comparison); }
 
 bool CheckBool::Compare(const ConditionVariable&, const VariableProperty& variable, const BoolProperty& compareTo,
                         const Ref<SceneObject>& target) {
@@ -67,8 +65,7 @@ bool CheckNumber::Compare(const ConditionVariable& check, const VariableProperty
     const float b = compareTo.GetValue(target);
     switch (check.comparison) {
         case ConditionVariable::Comparison::Equal: return Approximately(a, b);
-        case ConditionVariable::Comparison::EqualInteger:
-            return Platform::Mathf::Round(a) == Platform::Mathf::Round(b);
+        case ConditionVariable::Comparison::EqualInteger: return Platform::Mathf::Round(a) == Platform::Mathf::Round(b);
         case ConditionVariable::Comparison::Less: return a < b;
         case ConditionVariable::Comparison::LessOrEqual: return a <= b;
         case ConditionVariable::Comparison::Greater: return a > b;

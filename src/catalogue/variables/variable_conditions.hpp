@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "core/condition.hpp"
-#include "variables/targets.hpp"
 #include "platform/reflection/enum_table.hpp"
 #include "variables/helper_variables.hpp"
 #include "variables/properties.hpp"
+#include "variables/targets.hpp"
 
 namespace Loomwork::Variables {
 
@@ -16,7 +16,8 @@ using Core::ConditionContext;
 
 class ConditionVariable : public Core::ICondition {
 public:
-    LOOMWORK_NESTED_ENUM(Comparison, std::int32_t, Equal = 0, EqualInteger = 1, Less = 2, LessOrEqual = 3, Greater = 4, GreaterOrEqual = 5)
+    LOOMWORK_NESTED_ENUM(Comparison, std::int32_t, Equal = 0, EqualInteger = 1, Less = 2, LessOrEqual = 3, Greater = 4,
+                         GreaterOrEqual = 5)
 
     // Read by the number check only; the others test equality.
     Comparison comparison = Comparison::Equal;
@@ -31,11 +32,11 @@ protected:
 
 // One row per check kind: what the variable is compared with and how. A
 // variable holding a value of another kind raises InvalidTypeError.
-#define LOOMWORK_CHECK_KIND_(Kind, CompareToType)                                                            \
-    struct Kind {                                                                                            \
-        using CompareTo = CompareToType;                                                                     \
-        static bool Compare(const ConditionVariable& check, const VariableProperty& variable,               \
-                            const CompareTo& compareTo, const Ref<SceneObject>& target);                     \
+#define LOOMWORK_CHECK_KIND_(Kind, CompareToType)                                             \
+    struct Kind {                                                                             \
+        using CompareTo = CompareToType;                                                      \
+        static bool Compare(const ConditionVariable& check, const VariableProperty& variable, \
+                            const CompareTo& compareTo, const Ref<SceneObject>& target);      \
     }
 LOOMWORK_CHECK_KIND_(CheckBool, BoolProperty);
 LOOMWORK_CHECK_KIND_(CheckColor, ColorProperty);
@@ -54,9 +55,7 @@ public:
     VariableProperty variable;
     typename Kind::CompareTo compareTo{};
 
-    bool Compare(const Ref<SceneObject>& target) override {
-        return Kind::Compare(*this, variable, compareTo, target);
-    }
+    bool Compare(const Ref<SceneObject>& target) override { return Kind::Compare(*this, variable, compareTo, target); }
 
 protected:
     template <class T>
@@ -66,10 +65,10 @@ protected:
     }
 };
 
-#define LOOMWORK_VARIABLE_CHECK_(Name, Kind)                                                            \
-    class Name final : public ConditionVariableOf<Kind> {                                               \
-    public:                                                                                             \
-        static void Fields(Platform::FieldList<Name>& f) { AddFields(f); }                              \
+#define LOOMWORK_VARIABLE_CHECK_(Name, Kind)                               \
+    class Name final : public ConditionVariableOf<Kind> {                  \
+    public:                                                                \
+        static void Fields(Platform::FieldList<Name>& f) { AddFields(f); } \
     }
 LOOMWORK_VARIABLE_CHECK_(ConditionVariableBool, CheckBool);
 LOOMWORK_VARIABLE_CHECK_(ConditionVariableColor, CheckColor);

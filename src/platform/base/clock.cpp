@@ -43,9 +43,7 @@ Clock Clock::ParseFixed(std::string_view isoText) {
     return Fixed(*start);
 }
 
-DateTime Clock::Now() const {
-    return clockMode == Mode::Fixed ? startTime.AddSeconds(elapsedSeconds) : LocalNow();
-}
+DateTime Clock::Now() const { return clockMode == Mode::Fixed ? startTime.AddSeconds(elapsedSeconds) : LocalNow(); }
 
 void Clock::Advance(double seconds) {
     CheckSeconds(seconds, "Advance");

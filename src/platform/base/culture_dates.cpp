@@ -32,16 +32,16 @@ std::string ExpandStandard(std::string_view pattern, const DateConventions& dc) 
         return std::string(date) + ' ' + std::string(time);
     };
     switch (pattern[0]) {
-    case 'd': return std::string(dc.shortDatePattern);
-    case 'D': return std::string(dc.longDatePattern);
-    case 't': return std::string(dc.shortTimePattern);
-    case 'T': return std::string(dc.longTimePattern);
-    case 'f': return join(dc.longDatePattern, dc.shortTimePattern);
-    case 'F': return join(dc.longDatePattern, dc.longTimePattern);
-    case 'g': return join(dc.shortDatePattern, dc.shortTimePattern);
-    case 'G': return join(dc.shortDatePattern, dc.longTimePattern);
-    case 's': return std::string(SORTABLE_PATTERN);
-    default: Fail(pattern, "not a standard pattern (d, D, t, T, f, F, g, G, s)");
+        case 'd': return std::string(dc.shortDatePattern);
+        case 'D': return std::string(dc.longDatePattern);
+        case 't': return std::string(dc.shortTimePattern);
+        case 'T': return std::string(dc.longTimePattern);
+        case 'f': return join(dc.longDatePattern, dc.shortTimePattern);
+        case 'F': return join(dc.longDatePattern, dc.longTimePattern);
+        case 'g': return join(dc.shortDatePattern, dc.shortTimePattern);
+        case 'G': return join(dc.shortDatePattern, dc.longTimePattern);
+        case 's': return std::string(SORTABLE_PATTERN);
+        default: Fail(pattern, "not a standard pattern (d, D, t, T, f, F, g, G, s)");
     }
 }
 
@@ -109,50 +109,50 @@ void AppendField(std::string& out, const DateToken& token, const DateTime& value
                  std::string_view pattern) {
     const int count = token.count;
     switch (token.letter) {
-    case 'y':
-        if (count <= 2) {
-            AppendNumber(out, value.year() % 100, count);
-        } else {
-            AppendNumber(out, value.year(), count);
+        case 'y':
+            if (count <= 2) {
+                AppendNumber(out, value.year() % 100, count);
+            } else {
+                AppendNumber(out, value.year(), count);
+            }
+            break;
+        case 'M':
+            if (count <= 2) {
+                AppendNumber(out, value.month(), count);
+            } else {
+                out += (count == 3 ? dc.names->abbreviatedMonths : dc.names->months)[value.month() - 1];
+            }
+            break;
+        case 'd':
+            if (count <= 2) {
+                AppendNumber(out, value.day(), count);
+            } else {
+                out += (count == 3 ? dc.names->abbreviatedDays : dc.names->days)[value.dayOfWeek()];
+            }
+            break;
+        case 'h': AppendNumber(out, value.hour() % 12 == 0 ? 12 : value.hour() % 12, std::min(count, 2)); break;
+        case 'H': AppendNumber(out, value.hour(), std::min(count, 2)); break;
+        case 'm': AppendNumber(out, value.minute(), std::min(count, 2)); break;
+        case 's': AppendNumber(out, value.second(), std::min(count, 2)); break;
+        case 'f':
+        case 'F': {
+            if (count > MAX_FRACTION_DIGITS) Fail(pattern, "at most seven fraction digits");
+            std::string digits;
+            AppendNumber(digits, value.millisecond() * 10000, MAX_FRACTION_DIGITS);
+            digits.resize(count);
+            if (token.letter == 'F') {
+                while (!digits.empty() && digits.back() == '0') digits.pop_back();
+                // No fraction at all: drop the point written before it too.
+                if (digits.empty() && !out.empty() && out.back() == '.') out.pop_back();
+            }
+            out += digits;
+            break;
         }
-        break;
-    case 'M':
-        if (count <= 2) {
-            AppendNumber(out, value.month(), count);
-        } else {
-            out += (count == 3 ? dc.names->abbreviatedMonths : dc.names->months)[value.month() - 1];
+        case 't': {
+            const std::string_view designator = value.hour() < 12 ? dc.amDesignator : dc.pmDesignator;
+            out += count == 1 ? FirstCodePoint(designator) : designator;
+            break;
         }
-        break;
-    case 'd':
-        if (count <= 2) {
-            AppendNumber(out, value.day(), count);
-        } else {
-            out += (count == 3 ? dc.names->abbreviatedDays : dc.names->days)[value.dayOfWeek()];
-        }
-        break;
-    case 'h': AppendNumber(out, value.hour() % 12 == 0 ? 12 : value.hour() % 12, std::min(count, 2)); break;
-    case 'H': AppendNumber(out, value.hour(), std::min(count, 2)); break;
-    case 'm': AppendNumber(out, value.minute(), std::min(count, 2)); break;
-    case 's': AppendNumber(out, value.second(), std::min(count, 2)); break;
-    case 'f':
-    case 'F': {
-        if (count > MAX_FRACTION_DIGITS) Fail(pattern, "at most seven fraction digits");
-        std::string digits;
-        AppendNumber(digits, value.millisecond() * 10000, MAX_FRACTION_DIGITS);
-        digits.resize(count);
-        if (token.letter == 'F') {
-            while (!digits.empty() && digits.back() == '0') digits.pop_back();
-            // No fraction at all: drop the point written before it too.
-            if (digits.empty() && !out.empty() && out.back() == '.') out.pop_back();
-        }
-        out += digits;
-        break;
-    }
-    case 't': {
-        const std::string_view designator = value.hour() < 12 ? dc.amDesignator : dc.pmDesignator;
-        out += count == 1 ? FirstCodePoint(designator) : designator;
-        break;
-    }
     }
 }
 
@@ -195,17 +195,16 @@ std::optional<DateTime> ParseExact(std::string_view text, const std::vector<Date
     };
     for (const DateToken& token : tokens) {
         switch (token.kind) {
-        case DateToken::Kind::Literal:
-            if (!match(token.literal)) return std::nullopt;
-            continue;
-        case DateToken::Kind::DateSeparator:
-            if (!match(dc.dateSeparator)) return std::nullopt;
-            continue;
-        case DateToken::Kind::TimeSeparator:
-            if (!match(dc.timeSeparator)) return std::nullopt;
-            continue;
-        case DateToken::Kind::Field:
-            break;
+            case DateToken::Kind::Literal:
+                if (!match(token.literal)) return std::nullopt;
+                continue;
+            case DateToken::Kind::DateSeparator:
+                if (!match(dc.dateSeparator)) return std::nullopt;
+                continue;
+            case DateToken::Kind::TimeSeparator:
+                if (!match(dc.timeSeparator)) return std::nullopt;
+                continue;
+            case DateToken::Kind::Field: break;
         }
         if (token.letter == 't') {
             if (token.count < 2) return std::nullopt;
@@ -224,17 +223,17 @@ std::optional<DateTime> ParseExact(std::string_view text, const std::vector<Date
         const auto number = token.letter == 'y' ? ReadDigits(text, pos, 4, 4) : ReadDigits(text, pos, token.count, 2);
         if (!number) return std::nullopt;
         switch (token.letter) {
-        case 'y': year = *number; break;
-        case 'M': month = *number; break;
-        case 'd': day = *number; break;
-        case 'H': hour = *number; break;
-        case 'h':
-            if (*number < 1 || *number > 12) return std::nullopt;
-            hour = *number % 12;
-            break;
-        case 'm': minute = *number; break;
-        case 's': second = *number; break;
-        default: return std::nullopt;  // fractions are never part of the general pattern
+            case 'y': year = *number; break;
+            case 'M': month = *number; break;
+            case 'd': day = *number; break;
+            case 'H': hour = *number; break;
+            case 'h':
+                if (*number < 1 || *number > 12) return std::nullopt;
+                hour = *number % 12;
+                break;
+            case 'm': minute = *number; break;
+            case 's': second = *number; break;
+            default: return std::nullopt;  // fractions are never part of the general pattern
         }
     }
     if (pos != text.size()) return std::nullopt;
@@ -249,10 +248,10 @@ std::string Culture::FormatDateTime(const DateTime& value, std::string_view patt
     std::string out;
     for (const DateToken& token : Tokenize(expanded)) {
         switch (token.kind) {
-        case DateToken::Kind::Field: AppendField(out, token, value, dateConventions, expanded); break;
-        case DateToken::Kind::Literal: out += token.literal; break;
-        case DateToken::Kind::DateSeparator: out += dateConventions.dateSeparator; break;
-        case DateToken::Kind::TimeSeparator: out += dateConventions.timeSeparator; break;
+            case DateToken::Kind::Field: AppendField(out, token, value, dateConventions, expanded); break;
+            case DateToken::Kind::Literal: out += token.literal; break;
+            case DateToken::Kind::DateSeparator: out += dateConventions.dateSeparator; break;
+            case DateToken::Kind::TimeSeparator: out += dateConventions.timeSeparator; break;
         }
     }
     return out;

@@ -66,8 +66,8 @@ std::string Culture::FormatList(std::string_view pattern, std::span<const Format
         SkipSpaces(pattern, pos);
         const int index = ReadNumber(pattern, pos, MAX_INDEX, "an argument index");
         if (index >= static_cast<int>(args.size())) {
-            Fail(pattern, itemStart, "argument " + std::to_string(index) + " requested, " +
-                                         std::to_string(args.size()) + " given");
+            Fail(pattern, itemStart,
+                 "argument " + std::to_string(index) + " requested, " + std::to_string(args.size()) + " given");
         }
         SkipSpaces(pattern, pos);
         int alignment = 0;

@@ -102,8 +102,7 @@ void CheckPrecision(int precision, std::string_view what) {
 }
 
 // The integer part with optional group separators, then `decimals` fraction digits.
-void AppendFixed(std::string& out, const Decimal& d, int decimals, const NumberConventions& nc,
-                 bool grouped) {
+void AppendFixed(std::string& out, const Decimal& d, int decimals, const NumberConventions& nc, bool grouped) {
     if (d.scale <= 0) {
         out += '0';
     } else {
@@ -179,10 +178,11 @@ std::string Custom(Decimal d, std::string_view pattern, const NumberConventions&
             }
             i = end;
         } else if (c == '%' || c == ';' || pattern.substr(i).starts_with("\xE2\x80\xB0")) {
-            throw FormatError("number format \"" + std::string(pattern) + "\": percent, per-mille and sections are not supported");
+            throw FormatError("number format \"" + std::string(pattern) +
+                              "\": percent, per-mille and sections are not supported");
         } else if ((c == 'E' || c == 'e') && i + 1 < pattern.size() &&
-                   (pattern[i + 1] == '0' ||
-                    ((pattern[i + 1] == '+' || pattern[i + 1] == '-') && i + 2 < pattern.size() && pattern[i + 2] == '0'))) {
+                   (pattern[i + 1] == '0' || ((pattern[i + 1] == '+' || pattern[i + 1] == '-') &&
+                                              i + 2 < pattern.size() && pattern[i + 2] == '0'))) {
             throw FormatError("number format \"" + std::string(pattern) + "\": exponent notation is not supported");
         }
     }
@@ -259,7 +259,8 @@ std::optional<StandardFormat> ParseStandardFormat(std::string_view format) {
     const std::string_view digits = format.substr(1);
     if (digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
     if (digits.empty()) return StandardFormat{letter, -1};
-    if (digits.size() > 2) throw FormatError("format \"" + std::string(format) + "\": precision must be between 0 and 99");
+    if (digits.size() > 2)
+        throw FormatError("format \"" + std::string(format) + "\": precision must be between 0 and 99");
     return StandardFormat{letter, std::stoi(std::string(digits))};
 }
 
@@ -286,22 +287,20 @@ std::string FormatIntegerValue(bool negative, std::uint64_t magnitude, std::stri
     if (!standard) return Custom(IntegerDecimal(negative, magnitude), format, nc);
     const int precision = standard->precision;
     switch (Upper(standard->letter)) {
-    case 'D':
-        return MinimumDigits(negative, magnitude, precision, nc);
-    case 'G':
-    case 'R':
-        if (precision > 0 && Upper(standard->letter) == 'G') {
-            Decimal d = IntegerDecimal(negative, magnitude);
-            d.Round(precision);
-            return General(d, precision, nc);
-        }
-        return std::string(negative ? nc.negativeSign : "") + std::to_string(magnitude);
-    case 'F':
-        return Fixed(IntegerDecimal(negative, magnitude), precision < 0 ? DEFAULT_DECIMALS : precision, nc, false);
-    case 'N':
-        return Fixed(IntegerDecimal(negative, magnitude), precision < 0 ? DEFAULT_DECIMALS : precision, nc, true);
-    default:
-        throw FormatError(UnsupportedFormat(format));
+        case 'D': return MinimumDigits(negative, magnitude, precision, nc);
+        case 'G':
+        case 'R':
+            if (precision > 0 && Upper(standard->letter) == 'G') {
+                Decimal d = IntegerDecimal(negative, magnitude);
+                d.Round(precision);
+                return General(d, precision, nc);
+            }
+            return std::string(negative ? nc.negativeSign : "") + std::to_string(magnitude);
+        case 'F':
+            return Fixed(IntegerDecimal(negative, magnitude), precision < 0 ? DEFAULT_DECIMALS : precision, nc, false);
+        case 'N':
+            return Fixed(IntegerDecimal(negative, magnitude), precision < 0 ? DEFAULT_DECIMALS : precision, nc, true);
+        default: throw FormatError(UnsupportedFormat(format));
     }
 }
 
@@ -324,19 +323,16 @@ std::string FormatFloatingValue(T value, std::string_view format, const NumberCo
     if (!standard) return Custom(std::move(d), format, nc);
     const int precision = standard->precision;
     switch (Upper(standard->letter)) {
-    case 'G':
-    case 'R':
-        if (precision > 0 && Upper(standard->letter) == 'G') {
-            d.Round(precision);
-            return General(d, precision, nc);
-        }
-        return General(d, std::is_same_v<T, float> ? FLOAT_GENERAL_DIGITS : DOUBLE_GENERAL_DIGITS, nc);
-    case 'F':
-        return Fixed(std::move(d), precision < 0 ? DEFAULT_DECIMALS : precision, nc, false);
-    case 'N':
-        return Fixed(std::move(d), precision < 0 ? DEFAULT_DECIMALS : precision, nc, true);
-    default:
-        throw FormatError(UnsupportedFormat(format));
+        case 'G':
+        case 'R':
+            if (precision > 0 && Upper(standard->letter) == 'G') {
+                d.Round(precision);
+                return General(d, precision, nc);
+            }
+            return General(d, std::is_same_v<T, float> ? FLOAT_GENERAL_DIGITS : DOUBLE_GENERAL_DIGITS, nc);
+        case 'F': return Fixed(std::move(d), precision < 0 ? DEFAULT_DECIMALS : precision, nc, false);
+        case 'N': return Fixed(std::move(d), precision < 0 ? DEFAULT_DECIMALS : precision, nc, true);
+        default: throw FormatError(UnsupportedFormat(format));
     }
 }
 
@@ -409,8 +405,7 @@ std::optional<ScannedNumber> ScanNumber(std::string_view text, const NumberConve
             continue;
         }
         const std::size_t separator = MatchGroupSeparator(text.substr(pos), nc.groupSeparator);
-        if (separator == 0 || groupDigits == 0 || pos + separator >= text.size() ||
-            !IsDigit(text[pos + separator])) {
+        if (separator == 0 || groupDigits == 0 || pos + separator >= text.size() || !IsDigit(text[pos + separator])) {
             break;
         }
         if (grouped ? groupDigits != 3 : groupDigits > 3) return std::nullopt;
@@ -454,18 +449,16 @@ std::optional<T> ParseReal(std::string_view text, const NumberConventions& nc) {
     const T sign = number->negative ? T(-1) : T(1);
     if (number->kind == ScannedNumber::Kind::Infinity) return sign * std::numeric_limits<T>::infinity();
 
-    const std::string plain =
-        number->intDigits + '.' + number->fracDigits + 'e' + std::to_string(number->exponent);
+    const std::string plain = number->intDigits + '.' + number->fracDigits + 'e' + std::to_string(number->exponent);
     T value{};
     const auto result = std::from_chars(plain.data(), plain.data() + plain.size(), value);
     if (result.ec == std::errc::result_out_of_range) {
         // Beyond the type: the decimal exponent of the first significant digit
         // tells an overflow from an underflow.
         const std::size_t firstInt = number->intDigits.find_first_not_of('0');
-        const long magnitude =
-            firstInt != std::string::npos
-                ? static_cast<long>(number->intDigits.size() - firstInt) + number->exponent
-                : -static_cast<long>(number->fracDigits.find_first_not_of('0')) + number->exponent;
+        const long magnitude = firstInt != std::string::npos
+                                   ? static_cast<long>(number->intDigits.size() - firstInt) + number->exponent
+                                   : -static_cast<long>(number->fracDigits.find_first_not_of('0')) + number->exponent;
         return sign * (magnitude > 0 ? std::numeric_limits<T>::infinity() : T(0));
     }
     if (result.ec != std::errc() || result.ptr != plain.data() + plain.size()) return std::nullopt;
@@ -513,8 +506,12 @@ std::string Culture::FormatValue(const FormatArg& value, std::string_view format
         value);
 }
 
-std::optional<float> Culture::ParseFloat(std::string_view text) const { return ParseReal<float>(text, numberConventions); }
-std::optional<double> Culture::ParseDouble(std::string_view text) const { return ParseReal<double>(text, numberConventions); }
+std::optional<float> Culture::ParseFloat(std::string_view text) const {
+    return ParseReal<float>(text, numberConventions);
+}
+std::optional<double> Culture::ParseDouble(std::string_view text) const {
+    return ParseReal<double>(text, numberConventions);
+}
 
 std::optional<std::int32_t> Culture::ParseInt(std::string_view text) const {
     const auto number = ScanNumber(text, numberConventions, false);

@@ -33,8 +33,7 @@ CivilDate CivilFromDays(std::int64_t days) {
     days += 719468;
     const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
     const std::int64_t dayOfEra = days - era * 146097;
-    const std::int64_t yearOfEra =
-        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
     const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
     const std::int64_t mp = (5 * dayOfYear + 2) / 153;
     const int day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
@@ -49,8 +48,7 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b !
 std::int64_t FloorMod(std::int64_t a, std::int64_t b) { return a - FloorDiv(a, b) * b; }
 
 // Which part of a date is out of range, or nullptr when all are fine.
-const char* InvalidPart(int year, int month, int day, int hour, int minute, int second,
-                        int millisecond) {
+const char* InvalidPart(int year, int month, int day, int hour, int minute, int second, int millisecond) {
     if (year < 1 || year > 9999) return "year (1-9999)";
     if (month < 1 || month > 12) return "month (1-12)";
     if (day < 1 || day > DateTime::DaysInMonth(year, month)) return "day (1 to the days of the month)";
@@ -61,10 +59,9 @@ const char* InvalidPart(int year, int month, int day, int hour, int minute, int 
     return nullptr;
 }
 
-std::int64_t ToUnixMs(int year, int month, int day, int hour, int minute, int second,
-                      int millisecond) {
-    return DaysFromCivil(year, month, day) * MS_PER_DAY + hour * MS_PER_HOUR +
-           minute * MS_PER_MINUTE + second * MS_PER_SECOND + millisecond;
+std::int64_t ToUnixMs(int year, int month, int day, int hour, int minute, int second, int millisecond) {
+    return DaysFromCivil(year, month, day) * MS_PER_DAY + hour * MS_PER_HOUR + minute * MS_PER_MINUTE +
+           second * MS_PER_SECOND + millisecond;
 }
 
 // Reads exactly `count` decimal digits at `pos`.
@@ -101,8 +98,8 @@ DateTime::DateTime(int year, int month, int day, int hour, int minute, int secon
     unixMs = ToUnixMs(year, month, day, hour, minute, second, millisecond);
 }
 
-std::optional<DateTime> DateTime::TryCreate(int year, int month, int day, int hour, int minute,
-                                            int second, int millisecond) {
+std::optional<DateTime> DateTime::TryCreate(int year, int month, int day, int hour, int minute, int second,
+                                            int millisecond) {
     if (InvalidPart(year, month, day, hour, minute, second, millisecond)) return std::nullopt;
     return DateTime(ToUnixMs(year, month, day, hour, minute, second, millisecond));
 }
@@ -171,9 +168,8 @@ std::optional<DateTime> DateTime::ParseIso(std::string_view text) {
     for (const auto& s : SEPARATORS) {
         if (text[s.pos] != s.separator) return std::nullopt;
     }
-    const auto year = ReadDigits(text, 0, 4), month = ReadDigits(text, 5, 2),
-               day = ReadDigits(text, 8, 2), hour = ReadDigits(text, 11, 2),
-               minute = ReadDigits(text, 14, 2), second = ReadDigits(text, 17, 2);
+    const auto year = ReadDigits(text, 0, 4), month = ReadDigits(text, 5, 2), day = ReadDigits(text, 8, 2),
+               hour = ReadDigits(text, 11, 2), minute = ReadDigits(text, 14, 2), second = ReadDigits(text, 17, 2);
     if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
     int millisecond = 0;
     if (text.size() == 23) {

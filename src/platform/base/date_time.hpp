@@ -21,12 +21,10 @@ public:
     // Throws std::out_of_range naming the first part outside its range
     // (month 1-12, day within the month, hour 0-23, minute and second 0-59,
     // millisecond 0-999, year 1-9999).
-    DateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
-             int millisecond = 0);
+    DateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int millisecond = 0);
 
     // The same checks without throwing.
-    static std::optional<DateTime> TryCreate(int year, int month, int day, int hour = 0,
-                                             int minute = 0, int second = 0,
+    static std::optional<DateTime> TryCreate(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
                                              int millisecond = 0);
 
     static constexpr DateTime MinValue() { return DateTime(MIN_UNIX_MS); }

@@ -36,9 +36,7 @@ constexpr std::array<char, 256> ESCAPES = [] {
 
 }  // namespace
 
-void JsonWriter::Grow(size_t n) {
-    buffer.resize(std::max({buffer.size() * 2, used + n, size_t{256}}));
-}
+void JsonWriter::Grow(size_t n) { buffer.resize(std::max({buffer.size() * 2, used + n, size_t{256}})); }
 
 std::string JsonWriter::Take() {
     buffer.resize(used);
@@ -191,7 +189,8 @@ void JsonWriter::Value(const JsonView& value) {
 // nlohmann's parser, which reports the error or parses the rarer forms.
 class JsonTape::Parser {
 public:
-    Parser(JsonTape& into, std::string_view text) : tape(into), p(text.data()), begin(text.data()), end(text.data() + text.size()) {}
+    Parser(JsonTape& into, std::string_view text)
+        : tape(into), p(text.data()), begin(text.data()), end(text.data() + text.size()) {}
 
     bool Run() {
         // A byte order mark is skipped, as the library's parser skips it.
@@ -497,11 +496,11 @@ JsonView::Iterator JsonView::begin() const {
     return Iterator(tape, index + 1, is_object());
 }
 
-JsonView::Iterator JsonView::end() const {
-    return Iterator(tape, tape ? tape->entries[index].next : 0, is_object());
-}
+JsonView::Iterator JsonView::end() const { return Iterator(tape, tape ? tape->entries[index].next : 0, is_object()); }
 
-std::string_view JsonView::Iterator::key() const { return members ? tape->Text(tape->entries[index]) : std::string_view(); }
+std::string_view JsonView::Iterator::key() const {
+    return members ? tape->Text(tape->entries[index]) : std::string_view();
+}
 
 JsonView JsonView::Iterator::value() const { return JsonView(tape, members ? index + 1 : index); }
 

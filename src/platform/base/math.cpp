@@ -13,8 +13,8 @@
 namespace Loomwork::Platform {
 
 void ThrowIndexOutOfRange(const char* type, int index, int count) {
-    throw std::out_of_range(std::string(type) + " index " + std::to_string(index) +
-                            " is out of range (0 to " + std::to_string(count - 1) + ")");
+    throw std::out_of_range(std::string(type) + " index " + std::to_string(index) + " is out of range (0 to " +
+                            std::to_string(count - 1) + ")");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -80,8 +80,7 @@ float MoveTowardsAngle(float current, float target, float maxDelta) {
     return MoveTowards(current, current + delta, maxDelta);
 }
 
-float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed,
-                 float deltaTime) {
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed, float deltaTime) {
     if (!(deltaTime > 0.0f)) return current;
     smoothTime = Max(0.0001f, smoothTime);
     const float omega = 2.0f / smoothTime;
@@ -103,15 +102,11 @@ float SmoothDamp(float current, float target, float& velocity, float smoothTime,
     return output;
 }
 
-float SmoothDampAngle(float current, float target, float& velocity, float smoothTime,
-                      float maxSpeed, float deltaTime) {
-    return SmoothDamp(current, current + DeltaAngle(current, target), velocity, smoothTime,
-                      maxSpeed, deltaTime);
+float SmoothDampAngle(float current, float target, float& velocity, float smoothTime, float maxSpeed, float deltaTime) {
+    return SmoothDamp(current, current + DeltaAngle(current, target), velocity, smoothTime, maxSpeed, deltaTime);
 }
 
-float PerlinNoise(float x, float y) {
-    return Clamp01(0.5f + 0.5f * glm::perlin(glm::vec2(x, y)));
-}
+float PerlinNoise(float x, float y) { return Clamp01(0.5f + 0.5f * glm::perlin(glm::vec2(x, y))); }
 
 }  // namespace Mathf
 
@@ -134,8 +129,7 @@ template <typename V>
 V MoveTowardsImpl(V current, V target, float maxDistanceDelta) {
     const V toTarget = target - current;
     const float sqrDistance = toTarget.sqrMagnitude();
-    if (sqrDistance == 0.0f ||
-        (maxDistanceDelta >= 0.0f && sqrDistance <= maxDistanceDelta * maxDistanceDelta))
+    if (sqrDistance == 0.0f || (maxDistanceDelta >= 0.0f && sqrDistance <= maxDistanceDelta * maxDistanceDelta))
         return target;
     return current + toTarget / std::sqrt(sqrDistance) * maxDistanceDelta;
 }
@@ -157,8 +151,7 @@ V ClampMagnitudeImpl(V v, float maxLength) {
 
 // Mathf::SmoothDamp per component, with maxSpeed limiting the whole vector.
 template <typename V>
-V SmoothDampImpl(V current, V target, V& velocity, float smoothTime, float maxSpeed,
-                 float deltaTime) {
+V SmoothDampImpl(V current, V target, V& velocity, float smoothTime, float maxSpeed, float deltaTime) {
     if (!(deltaTime > 0.0f)) return current;
     smoothTime = Mathf::Max(0.0001f, smoothTime);
     const float omega = 2.0f / smoothTime;
@@ -189,17 +182,12 @@ Vec2 Vec2::MoveTowards(Vec2 current, Vec2 target, float maxDistanceDelta) {
     return MoveTowardsImpl(current, target, maxDistanceDelta);
 }
 float Vec2::Angle(Vec2 from, Vec2 to) { return AngleImpl(from, to); }
-float Vec2::SignedAngle(Vec2 from, Vec2 to) {
-    return Angle(from, to) * Mathf::Sign(from.x * to.y - from.y * to.x);
-}
-Vec2 Vec2::SmoothDamp(Vec2 current, Vec2 target, Vec2& velocity, float smoothTime,
-                      float maxSpeed, float deltaTime) {
+float Vec2::SignedAngle(Vec2 from, Vec2 to) { return Angle(from, to) * Mathf::Sign(from.x * to.y - from.y * to.x); }
+Vec2 Vec2::SmoothDamp(Vec2 current, Vec2 target, Vec2& velocity, float smoothTime, float maxSpeed, float deltaTime) {
     return SmoothDampImpl(current, target, velocity, smoothTime, maxSpeed, deltaTime);
 }
 Vec2 Vec2::ClampMagnitude(Vec2 v, float maxLength) { return ClampMagnitudeImpl(v, maxLength); }
-Vec2 Vec2::Reflect(Vec2 direction, Vec2 normal) {
-    return direction - 2.0f * Dot(normal, direction) * normal;
-}
+Vec2 Vec2::Reflect(Vec2 direction, Vec2 normal) { return direction - 2.0f * Dot(normal, direction) * normal; }
 
 // ---------------------------------------------------------------------------------------------
 float Vec3::magnitude() const { return Length(*this); }
@@ -212,14 +200,11 @@ float Vec3::Angle(Vec3 from, Vec3 to) { return AngleImpl(from, to); }
 float Vec3::SignedAngle(Vec3 from, Vec3 to, Vec3 axis) {
     return Angle(from, to) * Mathf::Sign(Dot(axis, Cross(from, to)));
 }
-Vec3 Vec3::SmoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime,
-                      float maxSpeed, float deltaTime) {
+Vec3 Vec3::SmoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime, float maxSpeed, float deltaTime) {
     return SmoothDampImpl(current, target, velocity, smoothTime, maxSpeed, deltaTime);
 }
 Vec3 Vec3::ClampMagnitude(Vec3 v, float maxLength) { return ClampMagnitudeImpl(v, maxLength); }
-Vec3 Vec3::Reflect(Vec3 direction, Vec3 normal) {
-    return direction - 2.0f * Dot(normal, direction) * normal;
-}
+Vec3 Vec3::Reflect(Vec3 direction, Vec3 normal) { return direction - 2.0f * Dot(normal, direction) * normal; }
 
 Vec3 Vec3::Project(Vec3 v, Vec3 onNormal) {
     const float sqrLength = Dot(onNormal, onNormal);
@@ -250,8 +235,7 @@ float ClampedMove(float from, float to, float maxDelta) {
 
 }  // namespace
 
-Vec3 Vec3::RotateTowards(Vec3 current, Vec3 target, float maxRadiansDelta,
-                         float maxMagnitudeDelta) {
+Vec3 Vec3::RotateTowards(Vec3 current, Vec3 target, float maxRadiansDelta, float maxMagnitudeDelta) {
     const float currentLength = current.magnitude();
     const float targetLength = target.magnitude();
     if (currentLength <= NORMALIZE_EPSILON || targetLength <= NORMALIZE_EPSILON)
@@ -373,8 +357,7 @@ Vec3 Quat::eulerAngles() const {
         ey = std::atan2(-m[2][0], m[0][0]);
         ez = 0.0f;
     }
-    return {WrapDegrees(ex * Mathf::Rad2Deg), WrapDegrees(ey * Mathf::Rad2Deg),
-            WrapDegrees(ez * Mathf::Rad2Deg)};
+    return {WrapDegrees(ex * Mathf::Rad2Deg), WrapDegrees(ey * Mathf::Rad2Deg), WrapDegrees(ez * Mathf::Rad2Deg)};
 }
 
 void Quat::ToAngleAxis(float& angle, Vec3& axis) const {
@@ -421,9 +404,7 @@ Quat Quat::FromToRotation(Vec3 from, Vec3 to) {
     return Quat{c.x, c.y, c.z, 1.0f + cosine}.normalized();
 }
 
-Quat Quat::SlerpUnclamped(Quat a, Quat b, float t) {
-    return FromGlm(glm::slerp(ToGlm(a), ToGlm(b), t)).normalized();
-}
+Quat Quat::SlerpUnclamped(Quat a, Quat b, float t) { return FromGlm(glm::slerp(ToGlm(a), ToGlm(b), t)).normalized(); }
 
 Quat Quat::Slerp(Quat a, Quat b, float t) { return SlerpUnclamped(a, b, Mathf::Clamp01(t)); }
 
@@ -431,8 +412,7 @@ Quat Quat::LerpUnclamped(Quat a, Quat b, float t) {
     const float sign = Dot(a, b) < 0.0f ? -1.0f : 1.0f;
     const float u = 1.0f - t;
     const float v = t * sign;
-    return Quat{a.x * u + b.x * v, a.y * u + b.y * v, a.z * u + b.z * v, a.w * u + b.w * v}
-        .normalized();
+    return Quat{a.x * u + b.x * v, a.y * u + b.y * v, a.z * u + b.z * v, a.w * u + b.w * v}.normalized();
 }
 
 Quat Quat::Lerp(Quat a, Quat b, float t) { return LerpUnclamped(a, b, Mathf::Clamp01(t)); }
@@ -516,8 +496,7 @@ Vec3 Matrix4x4::MultiplyPoint(Vec3 p) const {
 
 Vec3 Matrix4x4::MultiplyVector(Vec3 v) const {
     const Matrix4x4& a = *this;
-    return {a(0, 0) * v.x + a(0, 1) * v.y + a(0, 2) * v.z,
-            a(1, 0) * v.x + a(1, 1) * v.y + a(1, 2) * v.z,
+    return {a(0, 0) * v.x + a(0, 1) * v.y + a(0, 2) * v.z, a(1, 0) * v.x + a(1, 1) * v.y + a(1, 2) * v.z,
             a(2, 0) * v.x + a(2, 1) * v.y + a(2, 2) * v.z};
 }
 

@@ -45,20 +45,14 @@ constexpr int Max(int a, int b) { return a > b ? a : b; }
 // 1 for zero and positive values (including -0), -1 for negative ones.
 constexpr float Sign(float f) { return f >= 0.0f ? 1.0f : -1.0f; }
 
-constexpr float Clamp(float value, float min, float max) {
-    return value < min ? min : (value > max ? max : value);
-}
-constexpr int Clamp(int value, int min, int max) {
-    return value < min ? min : (value > max ? max : value);
-}
+constexpr float Clamp(float value, float min, float max) { return value < min ? min : (value > max ? max : value); }
+constexpr int Clamp(int value, int min, int max) { return value < min ? min : (value > max ? max : value); }
 constexpr float Clamp01(float value) { return Clamp(value, 0.0f, 1.0f); }
 
 constexpr float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
 constexpr float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
 // Where value lies between a and b, clamped to [0, 1]; 0 when a == b.
-constexpr float InverseLerp(float a, float b, float value) {
-    return a != b ? Clamp01((value - a) / (b - a)) : 0.0f;
-}
+constexpr float InverseLerp(float a, float b, float value) { return a != b ? Clamp01((value - a) / (b - a)) : 0.0f; }
 
 // |b - a| < max(1e-6 * max(|a|, |b|), Epsilon * 8): relative near large values, a few
 // denormal steps near zero.
@@ -114,11 +108,9 @@ float MoveTowardsAngle(float current, float target, float maxDelta);
 // Critically damped approach to target taking about smoothTime seconds, at most maxSpeed
 // units a second. velocity is the caller's state between calls. A deltaTime of zero or less
 // returns current and keeps velocity.
-float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed,
-                 float deltaTime);
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed, float deltaTime);
 // SmoothDamp for angles in degrees, along the shortest way round.
-float SmoothDampAngle(float current, float target, float& velocity, float smoothTime,
-                      float maxSpeed, float deltaTime);
+float SmoothDampAngle(float current, float target, float& velocity, float smoothTime, float maxSpeed, float deltaTime);
 
 // Two-dimensional gradient noise in [0, 1]; smooth, and 0.5 at integer points.
 float PerlinNoise(float x, float y);
@@ -144,10 +136,12 @@ struct Vec2 {
     Vec2 normalized() const;
     void Normalize() { *this = normalized(); }
 
+    // clang-format off
     constexpr Vec2& operator+=(Vec2 v) { x += v.x; y += v.y; return *this; }
     constexpr Vec2& operator-=(Vec2 v) { x -= v.x; y -= v.y; return *this; }
     constexpr Vec2& operator*=(float s) { x *= s; y *= s; return *this; }
     constexpr Vec2& operator/=(float s) { x /= s; y /= s; return *this; }
+    // clang-format on
 
     static constexpr float Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
     static Vec2 Normalize(Vec2 v) { return v.normalized(); }
@@ -161,8 +155,8 @@ struct Vec2 {
     static float Angle(Vec2 from, Vec2 to);
     // Angle in degrees, positive counter-clockwise (from +X towards +Y).
     static float SignedAngle(Vec2 from, Vec2 to);
-    static Vec2 SmoothDamp(Vec2 current, Vec2 target, Vec2& velocity, float smoothTime,
-                           float maxSpeed, float deltaTime);
+    static Vec2 SmoothDamp(Vec2 current, Vec2 target, Vec2& velocity, float smoothTime, float maxSpeed,
+                           float deltaTime);
     static Vec2 ClampMagnitude(Vec2 v, float maxLength);
     static Vec2 Reflect(Vec2 direction, Vec2 normal);
     // v turned 90 degrees counter-clockwise.
@@ -212,10 +206,12 @@ struct Vec3 {
     Vec3 normalized() const;
     void Normalize() { *this = normalized(); }
 
+    // clang-format off
     constexpr Vec3& operator+=(Vec3 v) { x += v.x; y += v.y; z += v.z; return *this; }
     constexpr Vec3& operator-=(Vec3 v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
     constexpr Vec3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
     constexpr Vec3& operator/=(float s) { x /= s; y /= s; z /= s; return *this; }
+    // clang-format on
 
     static constexpr float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
     static constexpr Vec3 Cross(Vec3 a, Vec3 b) {
@@ -232,16 +228,15 @@ struct Vec3 {
     // Turns current's direction towards target's by at most maxRadiansDelta and moves its
     // length towards target's by at most maxMagnitudeDelta. Opposite directions turn about
     // an axis perpendicular to current; a zero vector falls back to MoveTowards.
-    static Vec3 RotateTowards(Vec3 current, Vec3 target, float maxRadiansDelta,
-                              float maxMagnitudeDelta);
+    static Vec3 RotateTowards(Vec3 current, Vec3 target, float maxRadiansDelta, float maxMagnitudeDelta);
     // Unsigned angle in degrees, 0 to 180; 0 when either vector is zero.
     static float Angle(Vec3 from, Vec3 to);
     // Angle in degrees, positive when turning from `from` to `to` is a positive rotation
     // about axis (clockwise seen from the axis' tip): SignedAngle(forward, right, up) = 90.
     static float SignedAngle(Vec3 from, Vec3 to, Vec3 axis);
     // As Mathf::SmoothDamp, with maxSpeed limiting the vector's speed.
-    static Vec3 SmoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime,
-                           float maxSpeed, float deltaTime);
+    static Vec3 SmoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime, float maxSpeed,
+                           float deltaTime);
     // Zero when onNormal is zero.
     static Vec3 Project(Vec3 v, Vec3 onNormal);
     // v unchanged when planeNormal is zero.
@@ -338,10 +333,8 @@ inline constexpr Quat Quat::identity{0.0f, 0.0f, 0.0f, 1.0f};
 
 // Composition: (a * b) * v == a * (b * v).
 constexpr Quat operator*(Quat a, Quat b) {
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-            a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
-            a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x,
-            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
+            a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 constexpr Quat& operator*=(Quat& a, Quat b) { return a = a * b; }
 // Rotates v.
@@ -352,9 +345,7 @@ constexpr Quat operator-(Quat q) { return {-q.x, -q.y, -q.z, -q.w}; }
 // |Dot(a, b)| > 1 - 1e-6, about 0.16 degrees apart at most. q and -q are equal. Use
 // ExactlyEqual to compare components.
 constexpr bool operator==(Quat a, Quat b) { return Mathf::Abs(Quat::Dot(a, b)) > 1.0f - 0.000001f; }
-constexpr bool ExactlyEqual(Quat a, Quat b) {
-    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
-}
+constexpr bool ExactlyEqual(Quat a, Quat b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
 
 // ---------------------------------------------------------------------------------------------
 // A colour with four channels, normally in 0..1. Channels are not clamped. Alpha defaults to
@@ -377,8 +368,7 @@ struct ColorRGBA {
     float operator[](int i) const { return const_cast<ColorRGBA&>(*this)[i]; }
 
     static constexpr ColorRGBA LerpUnclamped(ColorRGBA x, ColorRGBA y, float t) {
-        return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t,
-                x.a + (y.a - x.a) * t};
+        return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
     }
     static constexpr ColorRGBA Lerp(ColorRGBA x, ColorRGBA y, float t) {
         return LerpUnclamped(x, y, Mathf::Clamp01(t));
@@ -406,16 +396,14 @@ constexpr ColorRGBA operator*(ColorRGBA c, float s) { return {c.r * s, c.g * s, 
 constexpr ColorRGBA operator*(float s, ColorRGBA c) { return c * s; }
 constexpr ColorRGBA operator/(ColorRGBA c, float s) { return {c.r / s, c.g / s, c.b / s, c.a / s}; }
 // Exact comparison.
-constexpr bool operator==(ColorRGBA x, ColorRGBA y) {
-    return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
-}
+constexpr bool operator==(ColorRGBA x, ColorRGBA y) { return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a; }
 
 // ---------------------------------------------------------------------------------------------
 // A 4x4 matrix acting on column vectors (M * v), stored column by column. Default-constructed
 // it is the identity.
 struct Matrix4x4 {
-    std::array<float, 16> m{1.0f, 0.0f, 0.0f, 0.0f,  0.0f, 1.0f, 0.0f, 0.0f,
-                            0.0f, 0.0f, 1.0f, 0.0f,  0.0f, 0.0f, 0.0f, 1.0f};
+    std::array<float, 16> m{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
+                            0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
 
     static const Matrix4x4 identity, zero;
 

@@ -24,8 +24,8 @@ std::string GuidN(const Guid& guid) {
 
 std::string GuidD(const Guid& guid) {
     const std::string digits = GuidN(guid);
-    return digits.substr(0, 8) + '-' + digits.substr(8, 4) + '-' + digits.substr(12, 4) + '-' +
-           digits.substr(16, 4) + '-' + digits.substr(20);
+    return digits.substr(0, 8) + '-' + digits.substr(8, 4) + '-' + digits.substr(12, 4) + '-' + digits.substr(16, 4) +
+           '-' + digits.substr(20);
 }
 
 Random::Random(std::uint64_t seed, std::uint64_t stream) : increment((stream << 1) | 1) {

@@ -30,7 +30,7 @@ Decoded Next(std::string_view text, std::size_t& pos) {
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
         value = lead & 0x0F;
-        if (lead == 0xE0) low = 0xA0;  // no overlong forms
+        if (lead == 0xE0) low = 0xA0;   // no overlong forms
         if (lead == 0xED) high = 0x9F;  // no surrogates
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;
@@ -51,7 +51,6 @@ Decoded Next(std::string_view text, std::size_t& pos) {
     }
     return {value, true};
 }
-
 
 template <class Map>
 std::string Transform(std::string_view text, Map map) {

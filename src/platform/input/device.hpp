@@ -21,7 +21,8 @@ LOOMWORK_ENUM(DeviceType, int, Unknown = 0, Handheld = 1, Console = 2, Desktop =
 
 LOOMWORK_ENUM(BatteryStatus, int, Unknown = 0, Charging = 1, Discharging = 2, NotCharging = 3, Full = 4)
 
-LOOMWORK_ENUM(NetworkReachability, int, NotReachable = 0, ReachableViaCarrierDataNetwork = 1, ReachableViaLocalAreaNetwork = 2)
+LOOMWORK_ENUM(NetworkReachability, int, NotReachable = 0, ReachableViaCarrierDataNetwork = 1,
+              ReachableViaLocalAreaNetwork = 2)
 
 struct CameraDevice {
     std::string name;

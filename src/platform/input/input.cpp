@@ -226,7 +226,8 @@ void InputState::ReportTouch(int fingerId, TouchPhase phase, Vec2 position, int 
 }
 
 void InputState::ApplyTouch(int fingerId, TouchPhase phase, Vec2 position, int tapCount) {
-    auto it = std::find_if(slots.begin(), slots.end(), [&](const TouchSlot& s) { return s.touch.fingerId == fingerId; });
+    auto it =
+        std::find_if(slots.begin(), slots.end(), [&](const TouchSlot& s) { return s.touch.fingerId == fingerId; });
     if (it != slots.end() && it->reported) {
         queued.push_back([=, this] { ApplyTouch(fingerId, phase, position, tapCount); });
         return;

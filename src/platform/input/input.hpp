@@ -19,15 +19,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/math.hpp"
 #include "platform/reflection/enum_table.hpp"
 #include "platform/reflection/fields.hpp"
-#include "platform/base/math.hpp"
 
 namespace Loomwork::Platform {
 
 // The engine's key numbering: printable keys by their ASCII code (Space = 32,
 // E = 101), then keypad, arrows, function and modifier keys, mouse buttons
 // (Mouse0 = 323 is the left button) and gamepad buttons.
+// clang-format off
 #define LOOMWORK_KEY_CODES(X)                                                                              \
     X(None, 0) X(Backspace, 8) X(Tab, 9) X(Clear, 12) X(Return, 13) X(Pause, 19) X(Escape, 27)            \
     X(Space, 32) X(Exclaim, 33) X(DoubleQuote, 34) X(Hash, 35) X(Dollar, 36) X(Percent, 37)                \
@@ -61,6 +62,7 @@ namespace Loomwork::Platform {
     X(JoystickButton8, 338) X(JoystickButton9, 339) X(JoystickButton10, 340) X(JoystickButton11, 341)      \
     X(JoystickButton12, 342) X(JoystickButton13, 343) X(JoystickButton14, 344) X(JoystickButton15, 345)    \
     X(JoystickButton16, 346) X(JoystickButton17, 347) X(JoystickButton18, 348) X(JoystickButton19, 349)
+// clang-format on
 
 #define LOOMWORK_KEY_CODE_MEMBER_(name, value) name = value,
 enum class KeyCode : int { LOOMWORK_KEY_CODES(LOOMWORK_KEY_CODE_MEMBER_) };
@@ -81,7 +83,7 @@ LOOMWORK_ENUM(TouchPhase, int, Began = 0, Moved = 1, Stationary = 2, Ended = 3, 
 struct Touch {
     int fingerId = 0;
     Vec2 position;
-    Vec2 deltaPosition;  // movement since the previous frame
+    Vec2 deltaPosition;   // movement since the previous frame
     float deltaTime = 0;  // unscaled seconds since the touch last changed
     int tapCount = 1;
     TouchPhase phase = TouchPhase::Began;

@@ -5,13 +5,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/diagnostics/log.hpp"
+#include "platform/diagnostics/trace.hpp"
 #include "platform/input/device.hpp"
 #include "platform/input/input.hpp"
 #include "platform/input/module.hpp"
-#include "platform/diagnostics/log.hpp"
 #include "platform/scene/runtime.hpp"
 #include "platform/scene/scene_file.hpp"
-#include "platform/diagnostics/trace.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace Loomwork::Platform {
@@ -99,43 +99,52 @@ struct EventKind {
 
 const std::vector<EventKind>& Kinds() {
     static const std::vector<EventKind> kinds = {
-        {"keyDown", {},
+        {"keyDown",
+         {},
          [](const JsonView& e, LoadContext& ctx) -> Apply {
              auto scope = ctx.Member("keyDown");
              const KeyCode key = LoadAs<KeyCode>(e["keyDown"], ctx);
              return [key](Runtime& rt, const std::string&) { rt.services().Get<InputState>().PressKey(key); };
          }},
-        {"keyUp", {},
+        {"keyUp",
+         {},
          [](const JsonView& e, LoadContext& ctx) -> Apply {
              auto scope = ctx.Member("keyUp");
              const KeyCode key = LoadAs<KeyCode>(e["keyUp"], ctx);
              return [key](Runtime& rt, const std::string&) { rt.services().Get<InputState>().ReleaseKey(key); };
          }},
-        {"mouse", {},
+        {"mouse",
+         {},
          [](const JsonView& e, LoadContext& ctx) -> Apply {
              auto scope = ctx.Member("mouse");
              const Vec2 position = LoadFiniteVector<Vec2>(e["mouse"], ctx);
-             return [position](Runtime& rt, const std::string&) { rt.services().Get<InputState>().SetMousePosition(position); };
+             return [position](Runtime& rt, const std::string&) {
+                 rt.services().Get<InputState>().SetMousePosition(position);
+             };
          }},
-        {"mouseDown", {},
+        {"mouseDown",
+         {},
          [](const JsonView& e, LoadContext& ctx) -> Apply {
              auto scope = ctx.Member("mouseDown");
              const int b = LoadIntIn(e["mouseDown"], ctx, 0, 6, "a mouse button 0 (left), 1 (right), 2 (middle) to 6");
              return [b](Runtime& rt, const std::string&) { rt.services().Get<InputState>().PressMouseButton(b); };
          }},
-        {"mouseUp", {},
+        {"mouseUp",
+         {},
          [](const JsonView& e, LoadContext& ctx) -> Apply {
              auto scope = ctx.Member("mouseUp");
              const int b = LoadIntIn(e["mouseUp"], ctx, 0, 6, "a mouse button 0 (left), 1 (right), 2 (middle) to 6");
              return [b](Runtime& rt, const std::string&) { rt.services().Get<InputState>().ReleaseMouseButton(b); };
          }},
-        {"scroll", {},
+        {"scroll",
+         {},
          [](const JsonView& e, LoadContext& ctx) -> Apply {
              auto scope = ctx.Member("scroll");
              const Vec2 delta = LoadFiniteVector<Vec2>(e["scroll"], ctx);
              return [delta](Runtime& rt, const std::string&) { rt.services().Get<InputState>().AddScroll(delta); };
          }},
-        {"touch", {"phase", "position", "tapCount"},
+        {"touch",
+         {"phase", "position", "tapCount"},
          [](const JsonView& e, LoadContext& ctx) -> Apply {
              int finger = 0;
              {
@@ -144,16 +153,19 @@ const std::vector<EventKind>& Kinds() {
              }
              const TouchPhase phase =
                  Required(e, "phase", "touch", ctx, [&](const JsonView& j) { return LoadMember<TouchPhase>(j, ctx); });
-             const Vec2 position =
-                 Required(e, "position", "touch", ctx, [&](const JsonView& j) { return LoadFiniteVector<Vec2>(j, ctx); });
+             const Vec2 position = Required(e, "position", "touch", ctx,
+                                            [&](const JsonView& j) { return LoadFiniteVector<Vec2>(j, ctx); });
              int taps = 1;
              if (e.contains("tapCount")) {
                  auto scope = ctx.Member("tapCount");
                  taps = LoadIntIn(e["tapCount"], ctx, 1, 1 << 20, "a tap count, 1 or more");
              }
-             return [=](Runtime& rt, const std::string&) { rt.services().Get<InputState>().ReportTouch(finger, phase, position, taps); };
+             return [=](Runtime& rt, const std::string&) {
+                 rt.services().Get<InputState>().ReportTouch(finger, phase, position, taps);
+             };
          }},
-        {"axis", {"value"},
+        {"axis",
+         {"value"},
          [](const JsonView& e, LoadContext& ctx) -> Apply {
              std::string name;
              {
@@ -161,16 +173,21 @@ const std::vector<EventKind>& Kinds() {
                  if (!e["axis"].is_string() || e["axis"].str().empty()) ctx.Expected("an axis name", e["axis"]);
                  name = e["axis"].str();
              }
-             const float value = Required(e, "value", "axis", ctx, [&](const JsonView& j) { return LoadFinite(j, ctx); });
-             return [name, value](Runtime& rt, const std::string&) { rt.services().Get<InputState>().SetAxis(name, value); };
+             const float value =
+                 Required(e, "value", "axis", ctx, [&](const JsonView& j) { return LoadFinite(j, ctx); });
+             return [name, value](Runtime& rt, const std::string&) {
+                 rt.services().Get<InputState>().SetAxis(name, value);
+             };
          }},
-        {"acceleration", {},
+        {"acceleration",
+         {},
          [](const JsonView& e, LoadContext& ctx) -> Apply {
              auto scope = ctx.Member("acceleration");
              const Vec3 a = LoadFiniteVector<Vec3>(e["acceleration"], ctx);
              return [a](Runtime& rt, const std::string&) { rt.services().Get<InputState>().SetAcceleration(a); };
          }},
-        {"device", {},
+        {"device",
+         {},
          [](const JsonView& e, LoadContext& ctx) -> Apply {
              auto scope = ctx.Member("device");
              const JsonView facts = e["device"];
@@ -186,7 +203,8 @@ const std::vector<EventKind>& Kinds() {
                  ReadRecord(TypeOf<DeviceFacts>(), &rt.services().Get<DeviceInfo>().facts, given->Root(), apply);
              };
          }},
-        {"click", {"button"},
+        {"click",
+         {"button"},
          [](const JsonView& e, LoadContext& ctx) -> Apply {
              std::string id;
              {
@@ -282,8 +300,8 @@ InputTimeline InputTimeline::Parse(const JsonView& document, const std::string& 
 
         const EventKind* kind = nullptr;
         for (auto it = e.begin(); it != e.end(); ++it) {
-            const auto found = std::find_if(Kinds().begin(), Kinds().end(),
-                                            [&](const EventKind& k) { return it.key() == k.name; });
+            const auto found =
+                std::find_if(Kinds().begin(), Kinds().end(), [&](const EventKind& k) { return it.key() == k.name; });
             if (found == Kinds().end()) continue;
             if (kind) {
                 auto scope = ctx.Member(it.key());

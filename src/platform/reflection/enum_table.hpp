@@ -39,7 +39,9 @@ struct EnumValueOf {
 
 // An enumeration with a member table (LOOMWORK_ENUM).
 template <class E>
-concept ReflectedEnum = std::is_enum_v<E> && requires(E* e) { LoomworkEnumTable(e); };
+concept ReflectedEnum = std::is_enum_v<E> && requires(E* e) {
+    LoomworkEnumTable(e);
+};
 
 // Found by argument-dependent lookup: LOOMWORK_ENUM declares `LoomworkEnumTable(E*)`
 // in the enumeration's own namespace.
@@ -57,6 +59,7 @@ std::string EnumName(E value) {
 
 }  // namespace Loomwork::Platform
 
+// clang-format off
 #define LOOMWORK_ENUM_VALUE_(E, m) ((::Loomwork::Platform::Detail::EnumValueOf)E::m).value,
 #define LOOMWORK_ENUM_EXPAND_(x) x
 #define LOOMWORK_ENUM_FE_1(E, a) LOOMWORK_ENUM_VALUE_(E, a)
@@ -128,6 +131,7 @@ std::string EnumName(E value) {
 #define LOOMWORK_ENUM_PICK_(n) LOOMWORK_ENUM_CAT_(LOOMWORK_ENUM_FE_, n)
 #define LOOMWORK_ENUM_VALUES_(E, ...) \
     LOOMWORK_ENUM_EXPAND_(LOOMWORK_ENUM_PICK_(LOOMWORK_ENUM_COUNT_(__VA_ARGS__, 64, 63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1))(E, __VA_ARGS__))
+// clang-format on
 
 // Declares an enumeration with its member names, for scene files to write
 // members by name. At namespace scope:
@@ -135,14 +139,14 @@ std::string EnumName(E value) {
 // and inside a class:
 //   LOOMWORK_NESTED_ENUM(Source, int32_t, Actions = 0, Variable = 1)
 // Members may give their values as integer literals (up to 64 members).
-#define LOOMWORK_ENUM(E, Type, ...)       \
+#define LOOMWORK_ENUM(E, Type, ...)      \
     enum class E : Type { __VA_ARGS__ }; \
     LOOMWORK_ENUM_TABLE_(inline, E, __VA_ARGS__)
 #define LOOMWORK_NESTED_ENUM(E, Type, ...) \
-    enum class E : Type { __VA_ARGS__ };  \
+    enum class E : Type { __VA_ARGS__ };   \
     LOOMWORK_ENUM_TABLE_(friend, E, __VA_ARGS__)
 #define LOOMWORK_ENUM_TABLE_(specifier, E, ...)                                                                    \
-    specifier const ::Loomwork::Platform::EnumTable& LoomworkEnumTable(E*) {                                      \
+    specifier const ::Loomwork::Platform::EnumTable& LoomworkEnumTable(E*) {                                       \
         static const ::Loomwork::Platform::EnumTable table(#__VA_ARGS__, {LOOMWORK_ENUM_VALUES_(E, __VA_ARGS__)}); \
-        return table;                                                                                            \
+        return table;                                                                                              \
     }

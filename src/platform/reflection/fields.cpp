@@ -7,12 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-
 namespace Loomwork::Platform {
 
-std::string LoadContext::PathText() const {
-    return !path.empty() && path.front() == '.' ? path.substr(1) : path;
-}
+std::string LoadContext::PathText() const { return !path.empty() && path.front() == '.' ? path.substr(1) : path; }
 
 LoadContext::Scope LoadContext::Index(size_t i) {
     char digits[24];

@@ -172,9 +172,9 @@ struct CopyByValue {
 template <class T>
 concept SelfCodec = requires(T& t, const T& c, const JsonView& j, LoadContext& l, SaveContext& s, JsonWriter& w,
                              CopyContext& k) {
-    { T::ReadField(t, j, l) };
-    { T::WriteField(c, s, w) };
-    { T::CopyField(t, c, k) };
+    {T::ReadField(t, j, l)};
+    {T::WriteField(c, s, w)};
+    {T::CopyField(t, c, k)};
 };
 template <SelfCodec T>
 struct FieldCodec<T> {
@@ -193,13 +193,12 @@ struct FieldCodec<bool> : CopyByValue<bool> {
 };
 
 template <class T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-struct FieldCodec<T> : CopyByValue<T> {
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) struct FieldCodec<T> : CopyByValue<T> {
     static void Read(T& out, const JsonView& j, LoadContext& ctx) {
         if (!j.is_number_integer()) ctx.Expected("an integer", j);
         if constexpr (std::is_signed_v<T>) {
-            const bool tooBig = j.is_number_unsigned() &&
-                                j.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<T>::max());
+            const bool tooBig =
+                j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<T>::max());
             const int64_t v = tooBig ? 0 : j.get<int64_t>();
             if (tooBig || v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
                 ctx.Expected("an integer in range", j);
@@ -228,7 +227,7 @@ double ShortestDouble(float v);
 void WriteFloatValue(float v, JsonWriter& out);
 
 template <class T>
-    requires std::is_floating_point_v<T>
+requires std::is_floating_point_v<T>
 struct FieldCodec<T> : CopyByValue<T> {
     static void Read(T& out, const JsonView& j, LoadContext& ctx) { out = static_cast<T>(ReadNumber(j, ctx)); }
     static void Write(T v, SaveContext&, JsonWriter& out) {
@@ -268,7 +267,7 @@ struct FieldCodec<std::optional<std::string>> : CopyByValue<std::optional<std::s
 };
 
 template <class E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 struct FieldCodec<E> : CopyByValue<E> {
     static void Read(E& out, const JsonView& j, LoadContext& ctx) {
         const EnumTable& table = EnumTableOf<E>();
@@ -331,8 +330,9 @@ void CopyFields(const TypeInfo& info, void* self, const void* original, CopyCont
 
 // Plain records: classes with a registered field list.
 template <class T>
-concept Record = std::is_class_v<T> && !std::is_base_of_v<Object, T> && !SelfCodec<T> &&
-                 requires { T::Fields; };
+concept Record = std::is_class_v<T> && !std::is_base_of_v<Object, T> && !SelfCodec<T> && requires {
+    T::Fields;
+};
 
 template <Record T>
 struct FieldCodec<T> {
@@ -520,17 +520,24 @@ struct MethodSignature<R (C::*)(Self&, A) const> {
 
 template <class A>
 constexpr MethodArgKind KindOf() {
-    if constexpr (std::is_void_v<A>) return MethodArgKind::None;
-    else if constexpr (std::is_same_v<A, bool>) return MethodArgKind::Bool;
-    else if constexpr (std::is_integral_v<A>) return MethodArgKind::Int;
-    else if constexpr (std::is_floating_point_v<A>) return MethodArgKind::Float;
-    else if constexpr (std::is_same_v<A, std::string>) return MethodArgKind::String;
-    else return MethodArgKind::Object;
+    if constexpr (std::is_void_v<A>)
+        return MethodArgKind::None;
+    else if constexpr (std::is_same_v<A, bool>)
+        return MethodArgKind::Bool;
+    else if constexpr (std::is_integral_v<A>)
+        return MethodArgKind::Int;
+    else if constexpr (std::is_floating_point_v<A>)
+        return MethodArgKind::Float;
+    else if constexpr (std::is_same_v<A, std::string>)
+        return MethodArgKind::String;
+    else
+        return MethodArgKind::Object;
 }
 
 template <class A>
 A ArgAs(const MethodArg& arg) {
-    if constexpr (std::is_same_v<A, bool>) return std::holds_alternative<bool>(arg) && std::get<bool>(arg);
+    if constexpr (std::is_same_v<A, bool>)
+        return std::holds_alternative<bool>(arg) && std::get<bool>(arg);
     else if constexpr (std::is_integral_v<A>) {
         if (auto* i = std::get_if<int>(&arg)) return static_cast<A>(*i);
         if (auto* f = std::get_if<float>(&arg)) return static_cast<A>(*f);

@@ -139,12 +139,16 @@ public:
     explicit operator bool() const { return get() != nullptr; }
 
     template <class U>
-    Ref<U> As() const { return Ref<U>(dynamic_cast<U*>(get())); }
+    Ref<U> As() const {
+        return Ref<U>(dynamic_cast<U*>(get()));
+    }
 
     void Reset() { Release(std::exchange(link, nullptr)); }
 
     template <class U>
-    bool operator==(const Ref<U>& other) const { return ObjectOf(get()) == ObjectOf(other.get()); }
+    bool operator==(const Ref<U>& other) const {
+        return ObjectOf(get()) == ObjectOf(other.get());
+    }
     bool operator==(std::nullptr_t) const { return get() == nullptr; }
     bool operator==(const T* other) const { return get() == other; }
 
@@ -170,6 +174,8 @@ private:
 // True when `a` is present and not destroyed. Spelled out where raw pointers
 // come from lookups that may return null.
 template <class T>
-bool IsAlive(const Ref<T>& a) { return static_cast<bool>(a); }
+bool IsAlive(const Ref<T>& a) {
+    return static_cast<bool>(a);
+}
 
 }  // namespace Loomwork::Platform

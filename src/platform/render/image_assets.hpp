@@ -4,8 +4,8 @@
 // under the resources root) and referenced as {"asset": "path"}.
 #pragma once
 
-#include "platform/reflection/fields.hpp"
 #include "platform/base/math.hpp"
+#include "platform/reflection/fields.hpp"
 #include "platform/scene/resources.hpp"
 
 namespace Loomwork::Platform {
@@ -20,8 +20,8 @@ public:
 
 class Sprite : public DataAsset {
 public:
-    Ref<Texture2D> texture;           // the image it is cut from; may be absent
-    Vec2 pivot{0.5f, 0.5f};           // normalised, (0, 0) is the bottom left
+    Ref<Texture2D> texture;  // the image it is cut from; may be absent
+    Vec2 pivot{0.5f, 0.5f};  // normalised, (0, 0) is the bottom left
     float pixelsPerUnit = 100;
 
     static void Fields(FieldList<Sprite>& f);

@@ -1,7 +1,7 @@
 #include "platform/scene/event_hook.hpp"
 
-#include "platform/reflection/fields.hpp"
 #include "platform/diagnostics/log.hpp"
+#include "platform/reflection/fields.hpp"
 #include "platform/scene/runtime.hpp"
 
 namespace Loomwork::Platform {
@@ -76,12 +76,14 @@ void ReadPersistentCalls(std::vector<PersistentCall>& calls, const JsonView& j, 
             auto member = ctx.Member("arg");
             const JsonView a = item["arg"];
             call.hasArg = true;
+            // clang-format off
             if (a.is_boolean()) call.arg = a.get<bool>();
             else if (a.is_number_integer()) call.arg = static_cast<int>(a.get<std::int64_t>());
             else if (a.is_number()) call.arg = static_cast<float>(a.get<double>());
             else if (a.is_string()) call.arg = std::string(a.str());
             else if (a.is_null()) call.hasArg = false;
             else ctx.Expected("a bool, number or string", a);
+            // clang-format on
         }
         auto member = ctx.Member("target");
         RefRequest request;
@@ -120,11 +122,13 @@ void WritePersistentCalls(const std::vector<PersistentCall>& calls, SaveContext&
             std::visit(
                 [&](const auto& v) {
                     using V = std::decay_t<decltype(v)>;
+                    // clang-format off
                     if constexpr (std::is_same_v<V, Ref<Object>>) ctx.Reference(v.get(), out);
                     else if constexpr (std::is_same_v<V, bool>) out.Bool(v);
                     else if constexpr (std::is_same_v<V, int>) out.Int(v);
                     else if constexpr (std::is_same_v<V, float>) out.Double(v);
                     else if constexpr (std::is_same_v<V, std::string>) out.String(v);
+                    // clang-format on
                 },
                 call.arg);
         }

@@ -37,11 +37,18 @@ void CopyPersistentCalls(std::vector<PersistentCall>& calls, const std::vector<P
 template <class A>
 MethodArg ToMethodArg(const A& a) {
     using D = std::decay_t<A>;
-    if constexpr (std::is_same_v<D, bool>) return a;
-    else if constexpr (std::is_integral_v<D>) return static_cast<int>(a);
-    else if constexpr (std::is_floating_point_v<D>) return static_cast<float>(a);
-    else if constexpr (std::is_convertible_v<D, std::string>) return std::string(a);
-    else if constexpr (requires { typename D::element_type; a.get(); }) {
+    if constexpr (std::is_same_v<D, bool>)
+        return a;
+    else if constexpr (std::is_integral_v<D>)
+        return static_cast<int>(a);
+    else if constexpr (std::is_floating_point_v<D>)
+        return static_cast<float>(a);
+    else if constexpr (std::is_convertible_v<D, std::string>)
+        return std::string(a);
+    else if constexpr (requires {
+                           typename D::element_type;
+                           a.get();
+                       }) {
         if constexpr (std::is_base_of_v<Object, typename D::element_type>)
             return Ref<Object>(static_cast<Object*>(a.get()));
         else
@@ -150,7 +157,9 @@ public:
     }
 
     // Authored calls only: a copy starts without the listeners code added.
-    static void ReadField(EventHook& hook, const JsonView& j, LoadContext& ctx) { ReadPersistentCalls(hook.calls, j, ctx); }
+    static void ReadField(EventHook& hook, const JsonView& j, LoadContext& ctx) {
+        ReadPersistentCalls(hook.calls, j, ctx);
+    }
     static void WriteField(const EventHook& hook, SaveContext& ctx, JsonWriter& out) {
         WritePersistentCalls(hook.calls, ctx, out);
     }

@@ -7,8 +7,10 @@ namespace Loomwork::Platform {
 namespace {
 // The runtime's own work in each phase, at order 0; empty where it has none.
 constexpr const char* RUNTIME_WORK[PHASE_COUNT] = {
+    // clang-format off
     "(time)",     "(scene operations)", "(Start)",  "",        "(FixedUpdate)", "",        "(contact messages)",
     "(Update)",   "(routines)",         "",         "(LateUpdate)", "",         "(destroys)",
+    // clang-format on
 };
 }  // namespace
 

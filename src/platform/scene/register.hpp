@@ -3,7 +3,8 @@
 //   LOOMWORK_COMPONENT(registry, ActionWait, IAction);
 //   LOOMWORK_ABSTRACT(registry, IAction, Behaviour);
 //   LOOMWORK_ASSET(registry, DatabaseGeneral, IDatabase);
-//   LOOMWORK_RECORD(registry, TargetGameObject);   LOOMWORK_RECORD(registry, HelperGetListVariable, HelperListVariable);
+//   LOOMWORK_RECORD(registry, TargetGameObject);   LOOMWORK_RECORD(registry, HelperGetListVariable,
+//   HelperListVariable);
 // The class's own `static void Fields(FieldList<T>&)` and `static void Methods(MethodList<T>&)`
 // are collected; fields of registered bases come first. The name is the class's
 // as written. Registering a class again is harmless; another class under a
@@ -20,9 +21,15 @@
 namespace Loomwork::Platform {
 
 template <class T>
-concept HasOwnFields = requires { &T::Fields; } && std::is_same_v<decltype(&T::Fields), void (*)(FieldList<T>&)>;
+concept HasOwnFields = requires {
+    &T::Fields;
+}
+&&std::is_same_v<decltype(&T::Fields), void (*)(FieldList<T>&)>;
 template <class T>
-concept HasOwnMethods = requires { &T::Methods; } && std::is_same_v<decltype(&T::Methods), void (*)(MethodList<T>&)>;
+concept HasOwnMethods = requires {
+    &T::Methods;
+}
+&&std::is_same_v<decltype(&T::Methods), void (*)(MethodList<T>&)>;
 
 template <class T, class Base = void>
 TypeInfo& RegisterType(TypeRegistry& registry, TypeKind kind, const char* name) {
@@ -68,7 +75,7 @@ TypeInfo& RegisterType(TypeRegistry& registry, TypeKind kind, const char* name) 
 #define LOOMWORK_REG_FIRST_(a, ...) a
 #define LOOMWORK_REG_STR2_(x) #x
 #define LOOMWORK_REG_STR_(x) LOOMWORK_REG_STR2_(x)
-#define LOOMWORK_REGISTER_(registry, kind, ...)                                                         \
+#define LOOMWORK_REGISTER_(registry, kind, ...)                                                       \
     ::Loomwork::Platform::RegisterType<__VA_ARGS__>((registry), ::Loomwork::Platform::TypeKind::kind, \
                                                     LOOMWORK_REG_STR_(LOOMWORK_REG_FIRST_(__VA_ARGS__)))
 

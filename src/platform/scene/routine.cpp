@@ -36,7 +36,7 @@ public:
     int64_t yieldFrame = 0;
     double resumeAt = 0;
 
-    Routine::Handle root;  // owned; destroying it destroys the nested frames it owns
+    Routine::Handle root;                 // owned; destroying it destroys the nested frames it owns
     std::vector<Routine::Handle> nested;  // nested routines being run, innermost last
     Ref<Object> host;
     const Object* hostKey = nullptr;
@@ -124,9 +124,7 @@ Routine::~Routine() {
 
 constinit const YieldValue Routine::NO_VALUE{};
 
-void Routine::RethrowError() {
-    std::rethrow_exception(std::exchange(frame.promise().error, nullptr));
-}
+void Routine::RethrowError() { std::rethrow_exception(std::exchange(frame.promise().error, nullptr)); }
 
 bool Routine::Done() const { return !frame || abandoned || frame.done() || frame.promise().Abandoned(); }
 
@@ -182,8 +180,7 @@ namespace {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
         what = e.what();
-    } catch (...) {
-    }
+    } catch (...) {}
     Log::Error(what + " (in a routine on '" + state.HostName() + "')", state.host.get());
 }
 }  // namespace

@@ -55,7 +55,10 @@ class Routine;
 // An Object type, checked without requiring completeness of other types (a
 // lambda's closure is incomplete inside its own body).
 template <class T>
-concept BindsRoutine = requires { sizeof(T); } && std::is_base_of_v<Object, T>;
+concept BindsRoutine = requires {
+    sizeof(T);
+}
+&&std::is_base_of_v<Object, T>;
 
 namespace detail {
 // What handles read of a routine's scheduler state (the rest is private to the
@@ -110,13 +113,13 @@ struct NestedRoutine {
     void* frame = nullptr;  // address of a Routine frame
 };
 
-using YieldValue =
-    std::variant<std::monostate, int, float, WaitForSeconds, WaitForSecondsRealtime, WaitUntil, NestedRoutine, RoutineHandle>;
+using YieldValue = std::variant<std::monostate, int, float, WaitForSeconds, WaitForSecondsRealtime, WaitUntil,
+                                NestedRoutine, RoutineHandle>;
 
 // The alternatives that own nothing; yielding one needs no temporary variant.
 template <class T>
 concept PlainYield = std::is_same_v<T, int> || std::is_same_v<T, float> || std::is_same_v<T, WaitForSeconds> ||
-                     std::is_same_v<T, WaitForSecondsRealtime>;
+    std::is_same_v<T, WaitForSecondsRealtime>;
 
 class Routine {
 public:
@@ -129,8 +132,8 @@ public:
 
         promise_type() = default;
         template <class Self, class... Args>
-            requires BindsRoutine<std::remove_cvref_t<Self>>
-        promise_type(Self& self, Args&...) : owner(static_cast<Object*>(&self)), bound(true) {}
+        requires BindsRoutine<std::remove_cvref_t<Self>> promise_type(Self& self, Args&...)
+            : owner(static_cast<Object*>(&self)), bound(true) {}
         template <class Self, class... Args>
         promise_type(Self&, Args&...) {}
 
@@ -162,8 +165,7 @@ public:
         }
         // A plain value or a timed wait, stored without a variant temporary.
         template <class T>
-            requires PlainYield<T>
-        std::suspend_always yield_value(T value) {
+        requires PlainYield<T> std::suspend_always yield_value(T value) {
             DropNested();
             if (T* held = std::get_if<T>(&current))
                 *held = value;

@@ -347,9 +347,7 @@ Object* Runtime::FindByFileId(std::string_view id) const {
     return nullptr;
 }
 
-bool Runtime::Inert(const SceneObject& object) const {
-    return buildDepth > 0 || object.scene() == templates.get();
-}
+bool Runtime::Inert(const SceneObject& object) const { return buildDepth > 0 || object.scene() == templates.get(); }
 
 void Runtime::OnComponentAttached(Component& c) {
     c.sequence = nextSequence++;
@@ -482,8 +480,8 @@ void Runtime::DestroyComponentNow(Component& c) {
     }
     c.Unlink();
     SceneObject& owner = c.sceneObject();
-    auto it = std::find_if(owner.components.begin(), owner.components.end(),
-                           [&](const auto& p) { return p.get() == &c; });
+    auto it =
+        std::find_if(owner.components.begin(), owner.components.end(), [&](const auto& p) { return p.get() == &c; });
     if (it != owner.components.end()) owner.components.erase(it);
 }
 
@@ -613,9 +611,7 @@ void Runtime::RegisterScene(std::string name, const Json& document, std::string 
                   std::move(fileLabel));
 }
 
-bool Runtime::IsSceneRegistered(std::string_view name) const {
-    return registeredScenes.count(std::string(name)) > 0;
-}
+bool Runtime::IsSceneRegistered(std::string_view name) const { return registeredScenes.count(std::string(name)) > 0; }
 
 std::vector<std::string> Runtime::RegisteredScenes() const {
     std::vector<std::string> out;
@@ -624,9 +620,7 @@ std::vector<std::string> Runtime::RegisteredScenes() const {
     return out;
 }
 
-bool Runtime::LoadScene(std::string_view name, LoadSceneMode mode) {
-    return LoadSceneAsync(name, mode) != nullptr;
-}
+bool Runtime::LoadScene(std::string_view name, LoadSceneMode mode) { return LoadSceneAsync(name, mode) != nullptr; }
 
 std::shared_ptr<AsyncOperation> Runtime::LoadSceneAsync(std::string_view name, LoadSceneMode mode) {
     if (!IsSceneRegistered(name)) return nullptr;

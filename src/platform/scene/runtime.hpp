@@ -46,10 +46,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/json_text.hpp"
 #include "platform/base/type_key.hpp"
 #include "platform/diagnostics/log.hpp"
 #include "platform/diagnostics/trace.hpp"
-#include "platform/base/json_text.hpp"
 #include "platform/reflection/enum_table.hpp"
 #include "platform/scene/contacts.hpp"
 #include "platform/scene/event_hook.hpp"
@@ -121,7 +121,7 @@ private:
 
 struct RuntimeOptions {
     uint64_t seed = 0;
-    std::string platform = "mobile";  // "mobile" or "desktop"
+    std::string platform = "mobile";   // "mobile" or "desktop"
     std::string culture{};             // "" is the invariant culture
     std::optional<std::string> now{};  // ISO local time; the system clock when absent
     float fixedDeltaTime = 0.02f;

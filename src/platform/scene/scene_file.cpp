@@ -16,8 +16,8 @@ namespace Loomwork::Platform {
 
 namespace {
 
-const std::set<std::string, std::less<>> OBJECT_MEMBERS = {"id",       "name",     "tag",   "layer",      "active",  "transform",
-                                                           "position", "rotation", "scale", "components", "children"};
+const std::set<std::string, std::less<>> OBJECT_MEMBERS = {
+    "id", "name", "tag", "layer", "active", "transform", "position", "rotation", "scale", "components", "children"};
 
 // The object member "transform" names the kind of the object's transform.
 constexpr const char* TRANSFORM_KIND_NAMES[] = {"Transform", "RectTransform"};
@@ -107,7 +107,8 @@ public:
         auto typeScope = Member("type");
         if (!j["type"].is_string()) Expected("a component type name", j["type"]);
         const std::string typeName(j["type"].str());
-        if (typeName == "Transform") Fail("every object has a Transform; set position, rotation and scale on the object");
+        if (typeName == "Transform")
+            Fail("every object has a Transform; set position, rotation and scale on the object");
         if (typeName == "RectTransform")
             Fail("a transform is not added as a component; give the object \"transform\": \"RectTransform\"");
         const TypeInfo* type = TypeRegistry::Get().Find(typeName);
@@ -160,8 +161,9 @@ public:
         for (auto it = j.begin(); it != j.end(); ++it)
             if (!OBJECT_MEMBERS.count(it.key())) {
                 auto scope = Member(it.key());
-                Fail("unknown member of an object (expected one of id, name, tag, layer, active, transform, "
-                     "position, rotation, scale, components, children)");
+                Fail(
+                    "unknown member of an object (expected one of id, name, tag, layer, active, transform, "
+                    "position, rotation, scale, components, children)");
             }
         std::string name = "SceneObject";
         if (j.contains("name")) {
@@ -322,7 +324,8 @@ public:
         if (auto it = local.find(target); it != local.end()) {
             out.Key("ref");
             out.String(it->second);
-        } else if (const auto* asset = dynamic_cast<const DataAsset*>(target); asset && !asset->resourcePath().empty()) {
+        } else if (const auto* asset = dynamic_cast<const DataAsset*>(target);
+                   asset && !asset->resourcePath().empty()) {
             out.Key("asset");
             out.String(asset->resourcePath());
         } else {

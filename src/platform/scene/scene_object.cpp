@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "platform/scene/runtime.hpp"
 #include "platform/reflection/type_info.hpp"
+#include "platform/scene/runtime.hpp"
 
 namespace Loomwork::Platform {
 
 const TypeInfo* EnsureComponentType(const std::type_info& cpp, TypeInfo& info, std::unique_ptr<Object> (*create)(),
-                                     void* (*fromObject)(Object*), bool hasFixedUpdate, bool hasUpdate,
-                                     bool hasLateUpdate, int executionOrder) {
+                                    void* (*fromObject)(Object*), bool hasFixedUpdate, bool hasUpdate,
+                                    bool hasLateUpdate, int executionOrder) {
     info.hasFixedUpdate = hasFixedUpdate;
     info.hasUpdate = hasUpdate;
     info.hasLateUpdate = hasLateUpdate;

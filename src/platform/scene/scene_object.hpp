@@ -10,9 +10,9 @@
 
 #include "platform/base/math.hpp"
 #include "platform/reflection/object.hpp"
+#include "platform/reflection/type_info.hpp"
 #include "platform/scene/contacts.hpp"
 #include "platform/scene/routine.hpp"
-#include "platform/reflection/type_info.hpp"
 
 namespace Loomwork::Platform {
 
@@ -91,7 +91,7 @@ private:
     friend class Behaviour;
     SceneObject* owner = nullptr;
     const TypeInfo* type = nullptr;
-    uint64_t sequence = 0;  // creation order, for deterministic update order
+    uint64_t sequence = 0;      // creation order, for deterministic update order
     size_t frameSlots[3] = {};  // slots in the runtime's per-frame lists
     size_t startSlot = 0;       // slot in the runtime's start queue, while queued
     bool awoken = false;
@@ -370,14 +370,15 @@ std::vector<Component*> FindComponents(bool (*match)(const Component*), bool inc
 
 template <class T>
 T* FindObjectOfType(bool includeInactive = false) {
-    auto found = FindComponents([](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; }, includeInactive);
+    auto found =
+        FindComponents([](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; }, includeInactive);
     return found.empty() ? nullptr : static_cast<T*>(found.front());
 }
 template <class T>
 std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
     std::vector<T*> out;
-    for (Component* c : FindComponents([](const Component* each) { return dynamic_cast<const T*>(each) != nullptr; },
-                                       includeInactive))
+    for (Component* c :
+         FindComponents([](const Component* each) { return dynamic_cast<const T*>(each) != nullptr; }, includeInactive))
         out.push_back(static_cast<T*>(c));
     return out;
 }
@@ -395,8 +396,8 @@ struct Layers {
 // Fills in what the loop needs of a component class: registered or not, every
 // class added to an object gets a TypeInfo (unregistered ones under their C++ name).
 const TypeInfo* EnsureComponentType(const std::type_info& cpp, TypeInfo& info, std::unique_ptr<Object> (*create)(),
-                                     void* (*fromObject)(Object*), bool hasFixedUpdate, bool hasUpdate,
-                                     bool hasLateUpdate, int executionOrder);
+                                    void* (*fromObject)(Object*), bool hasFixedUpdate, bool hasUpdate,
+                                    bool hasLateUpdate, int executionOrder);
 
 namespace Detail {
 template <class M>
@@ -428,8 +429,8 @@ const TypeInfo* ComponentTypeOf() {
             else
                 return std::make_unique<T>();
         },
-        [](Object* o) -> void* { return static_cast<T*>(o); }, Detail::Overrides<T>(&T::FixedUpdate), Detail::Overrides<T>(&T::Update),
-        Detail::Overrides<T>(&T::LateUpdate), Detail::ExecutionOrderOf<T>());
+        [](Object* o) -> void* { return static_cast<T*>(o); }, Detail::Overrides<T>(&T::FixedUpdate),
+        Detail::Overrides<T>(&T::Update), Detail::Overrides<T>(&T::LateUpdate), Detail::ExecutionOrderOf<T>());
     return info;
 }
 

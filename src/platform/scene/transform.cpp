@@ -57,8 +57,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         SetRotation(worldRot);
         const Vec3 parentScale = newParent ? newParent->lossyScale() : Vec3::one;
         auto div = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
-        SetLocalScale({div(worldScale.x, parentScale.x), div(worldScale.y, parentScale.y),
-                       div(worldScale.z, parentScale.z)});
+        SetLocalScale(
+            {div(worldScale.x, parentScale.x), div(worldScale.y, parentScale.y), div(worldScale.z, parentScale.z)});
     }
     const bool parentActive = newParent ? newParent->sceneObject().activeInHierarchy() : true;
     const bool before = self.activeInHierarchy();

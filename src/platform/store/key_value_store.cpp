@@ -137,7 +137,8 @@ DatabaseHandle OpenDatabase(const std::string& path) {
 
     const std::vector<std::string> mode = Rows(db.get(), path, "PRAGMA journal_mode = WAL");
     if (path != IN_MEMORY_PATH && (mode.empty() || mode.front() != "wal")) {
-        Fail(path, "cannot use write-ahead logging (journal mode is " + (mode.empty() ? std::string("unknown") : mode.front()) + ")");
+        Fail(path, "cannot use write-ahead logging (journal mode is " +
+                       (mode.empty() ? std::string("unknown") : mode.front()) + ")");
     }
     // FULL syncs the log at every commit: a committed save survives power loss
     // and an OS crash, not only a killed process.
@@ -223,8 +224,7 @@ public:
     }
 
     void Run() {
-        while (Step()) {
-        }
+        while (Step()) {}
     }
 
     std::string Text(int column) const {
@@ -247,8 +247,7 @@ private:
 // scopes.
 class KeyValueStore::Connection {
 public:
-    explicit Connection(const std::string& file)
-        : path(file), db(OpenDatabase(file)), statements(db.get(), file) {}
+    explicit Connection(const std::string& file) : path(file), db(OpenDatabase(file)), statements(db.get(), file) {}
 
     const std::string& Path() const { return path; }
 
@@ -334,8 +333,7 @@ public:
                         Use(statements.rollbackToSavepoint).Run();
                         Use(statements.release).Run();
                     }
-                } catch (const StoreError&) {
-                }
+                } catch (const StoreError&) {}
             }
             scopes.pop_back();
         }
@@ -345,7 +343,8 @@ private:
     struct Statements {
         Statements(sqlite3* db, const std::string& path)
             : get(db, path, "SELECT value FROM kv WHERE key = ?1"),
-              set(db, path, "INSERT INTO kv(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
+              set(db, path,
+                  "INSERT INTO kv(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
               has(db, path, "SELECT 1 FROM kv WHERE key = ?1"),
               remove(db, path, "DELETE FROM kv WHERE key = ?1"),
               removeAll(db, path, "DELETE FROM kv"),
@@ -379,7 +378,7 @@ private:
 
     std::string path;
     DatabaseHandle db;
-    Statements statements;  // declared after db: finalized before it closes
+    Statements statements;              // declared after db: finalized before it closes
     std::vector<std::uint64_t> scopes;  // innermost last
     std::uint64_t lastScopeId = 0;
 };

@@ -16,10 +16,10 @@
 #include <map>
 #include <vector>
 
+#include "platform/base/math.hpp"
+#include "platform/reflection/fields.hpp"
 #include "platform/render/camera.hpp"
 #include "platform/scene/event_hook.hpp"
-#include "platform/reflection/fields.hpp"
-#include "platform/base/math.hpp"
 #include "platform/scene/scene_object.hpp"
 
 namespace Loomwork::Platform {
@@ -72,8 +72,8 @@ public:
     Ref<SceneObject> pointerEnter;  // the object the pointer is over
     Ref<SceneObject> pointerPress;  // the object that took the press
     Ref<SceneObject> pointerDrag;
-    UIRaycastHit currentRaycast;    // this frame's nearest hit
-    UIRaycastHit pressRaycast;      // the hit when the press began
+    UIRaycastHit currentRaycast;  // this frame's nearest hit
+    UIRaycastHit pressRaycast;    // the hit when the press began
 };
 
 // Handler interfaces; a component implements the ones it wants.
@@ -418,8 +418,7 @@ bool UIEvents::Send(SceneObject& target, F&& call) {
 
 template <class H>
 SceneObject* UIEvents::FindHandler(SceneObject* target) {
-    for (SceneObject* o = target; o;
-         o = o->transform().parent() ? &o->transform().parent()->sceneObject() : nullptr) {
+    for (SceneObject* o = target; o; o = o->transform().parent() ? &o->transform().parent()->sceneObject() : nullptr) {
         for (const auto& c : o->Components())
             if (dynamic_cast<H*>(c.get()) && c->isActiveAndEnabled()) return o;
     }

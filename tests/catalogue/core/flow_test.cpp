@@ -238,11 +238,13 @@ TEST_F(FlowTest, VariableSourcesFindTheirComponentOnTheHeldObject) {
         bool found;
     };
     const std::vector<Case> cases = {
+        // clang-format off
         {Kind::Actions, Holds::Carrier, true},          {Kind::Actions, Holds::ParentOfCarrier, false},
         {Kind::Actions, Holds::ObjectWithout, false},   {Kind::Actions, Holds::Nothing, false},
         {Kind::Cancel, Holds::Carrier, true},           {Kind::Cancel, Holds::ParentOfCarrier, true},
         {Kind::Cancel, Holds::ObjectWithout, false},    {Kind::Conditions, Holds::Carrier, true},
         {Kind::Conditions, Holds::ParentOfCarrier, false}, {Kind::Conditions, Holds::ObjectWithout, false},
+        // clang-format on
         {Kind::Conditions, Holds::Nothing, false},
     };
     for (const Case& c : cases) {
@@ -326,7 +328,8 @@ TEST_F(FlowTest, ListStartsNestedTooDeepInOneCallAreRefusedAndTheRunsGoOn) {
     const auto object = [](const std::string& name, Json components) {
         return Json{{"name", name}, {"components", std::move(components)}};
     };
-    const Json bag = {{"id", "bag"}, {"name", "Bag"}, {"components", {{{"type", "ListVariables"}, {"dataType", "GameObject"}}}}};
+    const Json bag = {
+        {"id", "bag"}, {"name", "Bag"}, {"components", {{{"type", "ListVariables"}, {"dataType", "GameObject"}}}}};
     const Json loop = {{"type", "ActionListVariableLoop"},
                        {"listVariables", {{"targetObject", {{"ref", "bag"}}}}},
                        {"actions", {{"ref", "loop"}}}};
@@ -338,25 +341,34 @@ TEST_F(FlowTest, ListStartsNestedTooDeepInOneCallAreRefusedAndTheRunsGoOn) {
         const char* name;
         Json objects;
         Json templates;
-        std::string starter;   // the object whose Trigger, or else Actions, is started
-        std::string step;      // the type of the step that made the refused start
-        std::string stepOn;    // its object
-        std::string listOn;    // the object of the list refused
+        std::string starter;  // the object whose Trigger, or else Actions, is started
+        std::string step;     // the type of the step that made the refused start
+        std::string stepOn;   // its object
+        std::string listOn;   // the object of the list refused
     };
     const std::vector<Case> cases = {
+        // clang-format off
         {"a list that starts itself", {object("Loop", {list("loop", startsList("loop"))})}, Json::array(), "Loop",
          "ActionActions", "Loop", "Loop"},
+        // clang-format on
         {"two lists that start each other",
+         // clang-format off
          {object("A", {list("a", startsList("b"))}), object("B", {list("b", startsList("a"))})}, Json::array(), "A",
          "ActionActions", "B", "A"},
         {"a loop whose body is its own list", {bag, object("Loop", {list("loop", loop)})}, Json::array(), "Loop",
          "ActionListVariableLoop", "Loop", "Loop"},
+        // clang-format on
         {"a branch waited for that runs its own list",
+         // clang-format off
          {object("Loop", {list("loop", branch), {{"type", "Conditions"}, {"id", "branch"}, {"defaultActions", {{"ref", "loop"}}}}})},
          Json::array(), "Loop", "ActionConditions", "Loop", "Loop"},
         {"a template whose list starts itself", {object("T", {templateTrigger})},
+         // clang-format on
          {{{"id", "popup"}, {"name", "Popup"}, {"components", {list("popup.actions", startsList("popup.actions"))}}}},
-         "T", "ActionActions", "Popup", "Popup"},
+         "T",
+         "ActionActions",
+         "Popup",
+         "Popup"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -375,10 +387,12 @@ TEST_F(FlowTest, ListStartsNestedTooDeepInOneCallAreRefusedAndTheRunsGoOn) {
             SCOPED_TRACE(call == 0 ? "first call" : "a later call is bounded on its own");
             capture->entries.clear();
             start();
-            ASSERT_EQ(capture->Lines(), (std::vector<std::string>{
-                                            "error: list start refused: 64 list starts are nested in this call, the last "
-                                            "by step 0 (" + c.step + ") on '" + c.stepOn + "'; the list on '" + c.listOn +
-                                            "' does not run (does a list start itself?)"}));
+            ASSERT_EQ(
+                capture->Lines(),
+                (std::vector<std::string>{"error: list start refused: 64 list starts are nested in this call, the last "
+                                          "by step 0 (" +
+                                          c.step + ") on '" + c.stepOn + "'; the list on '" + c.listOn +
+                                          "' does not run (does a list start itself?)"}));
             EXPECT_EQ(capture->entries[0].contextName, c.stepOn) << "reported against the step";
             // Runs that wait for the runs they started end one after another.
             for (int frame = 0; frame < 500 && rt->routines().RunningCount() > 0; ++frame) Frames(1);
@@ -409,9 +423,9 @@ TEST_F(FlowTest, AnErrorInsideACheckIsAnErrorOfTheBranchingStep) {
         On<Actions>("Caller").Execute();
         Frames(2);
         EXPECT_EQ(TakeSeen(), (std::vector<std::string>{"check"}));
-        EXPECT_EQ(capture->Lines(),
-                  (std::vector<std::string>{"error: list variable is empty (in check 0, RecordCheck, of the conditions on "
-                                            "'Branch') (in step 0, ActionConditions, of the list on 'Caller')"}));
+        EXPECT_EQ(capture->Lines(), (std::vector<std::string>{
+                                        "error: list variable is empty (in check 0, RecordCheck, of the conditions on "
+                                        "'Branch') (in step 0, ActionConditions, of the list on 'Caller')"}));
         EXPECT_FALSE(On<Actions>("Caller").actionsList->isExecuting);
     }
 }

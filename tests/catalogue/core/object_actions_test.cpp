@@ -1,7 +1,7 @@
 // Steps on scene objects: active flags, destroy, tags, and the transform step
 // with its parent, position, rotation and scale parts.
-#include "core/hooks.hpp"
 #include "catalogue/core/object_actions.hpp"
+#include "core/hooks.hpp"
 #include "support/core_fixture.hpp"
 
 namespace Loomwork::Core::Testing {
@@ -97,6 +97,7 @@ TEST_F(ObjectActionsTest, TransformPartsSetWorldOrLocalValues) {
         std::function<void(ActionTransform&)> configure;
         Vec3 position, localPosition, euler, localEuler, localScale;
         bool parented;
+        // clang-format off
     } const cases[] = {
         {"nothing asked: nothing changes", [](ActionTransform&) {}, {1, 2, 3}, {-3, 2, -9}, {0, 90, 0}, {0, 0, 0},
          {1, 1, 1}, true},
@@ -139,6 +140,7 @@ TEST_F(ObjectActionsTest, TransformPartsSetWorldOrLocalValues) {
          [](ActionTransform& s) { s.changeParent = PARENT::ChangeParent; }, {1, 2, 3}, {-3, 2, -9}, {0, 90, 0},
          {0, 0, 0}, {1, 1, 1}, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Start(RuntimeOptions{});
         SceneObject& parent = At("Parent", {10, 0, 0}, {0, 90, 0});

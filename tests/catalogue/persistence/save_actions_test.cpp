@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "catalogue/persistence/game_profile_ui.hpp"
+#include "catalogue/persistence/save_actions.hpp"
 #include "characters/player_character_statics.hpp"
 #include "core/actions.hpp"
 #include "core/button_actions.hpp"
@@ -11,8 +13,6 @@
 #include "core/event_system_manager.hpp"
 #include "core/timeline.hpp"
 #include "core/trigger.hpp"
-#include "catalogue/persistence/game_profile_ui.hpp"
-#include "catalogue/persistence/save_actions.hpp"
 #include "platform/scene/register.hpp"
 #include "platform/ui/ui.hpp"
 #include "support/save_fixture.hpp"
@@ -82,8 +82,7 @@ TEST_F(SaveActionsTest, AFailedSaveIsLoggedOnceAndTheListGoesOn) {
 }
 
 TEST_F(SaveActionsTest, LoadingWaitsUntilTheLoadEnds) {
-    Enter({{{"type", "ActionLoadGame"}, {"useCurrentProfile", false}, {"selectProfile", 2}},
-           NoteStep("loaded")});
+    Enter({{{"type", "ActionLoadGame"}, {"useCurrentProfile", false}, {"selectProfile", 2}}, NoteStep("loaded")});
     Manager().Save(2);
     Runner().Execute();
     EXPECT_TRUE(SaveLoadManager::IsLoading) << "the scene comes back in the next frame";
@@ -179,9 +178,7 @@ Json IgniterScene(const char* igniter) {
                     {{{"type", "Trigger"},
                       {"igniters", {{"-1", {{"type", igniter}}}}},
                       {"items", {{{"option", "Actions"}, {"actions", {{"ref", "list"}}}}}}},
-                     {{"type", "Actions"},
-                      {"id", "list"},
-                      {"actionsList", ListOf({NoteStep(igniter)})}}}}}}}};
+                     {{"type", "Actions"}, {"id", "list"}, {"actionsList", ListOf({NoteStep(igniter)})}}}}}}}};
 }
 
 TEST_F(SaveActionsTest, TheSaveIgniterFiresAtTheStartOfEverySave) {
@@ -250,23 +247,21 @@ TEST_F(SaveActionsTest, TheButtonPressesOnLeftClicksAndSubmits) {
 Json TimelineScene(Json clips, const char* wrap = "None", bool bound = true) {
     Json track = {{"type", "TriggerTrack"}, {"clips", std::move(clips)}};
     if (bound) track["binding"] = {{"ref", "door.trigger"}};
-    return Json{
-        {"name", "Level"},
-        {"objects",
-         {{{"name", "director"},
-           {"components", {{{"type", "TimelinePlayer"}, {"extrapolationMode", wrap}, {"tracks", {track}}}}}},
-          {{"name", "door"},
-           {"components",
-            {{{"type", "Trigger"},
-              {"id", "door.trigger"},
-              {"igniters", {{"-1", {{"type", "IgniterOnSave"}}}}},
-              {"items", {{{"option", "Actions"}, {"actions", {{"ref", "door.list"}}}}}}},
-             {{"type", "Actions"}, {"id", "door.list"}, {"actionsList", ListOf({NoteStep("door")})}}}}}}}};
+    return Json{{"name", "Level"},
+                {"objects",
+                 {{{"name", "director"},
+                   {"components", {{{"type", "TimelinePlayer"}, {"extrapolationMode", wrap}, {"tracks", {track}}}}}},
+                  {{"name", "door"},
+                   {"components",
+                    {{{"type", "Trigger"},
+                      {"id", "door.trigger"},
+                      {"igniters", {{"-1", {{"type", "IgniterOnSave"}}}}},
+                      {"items", {{{"option", "Actions"}, {"actions", {{"ref", "door.list"}}}}}}},
+                     {{"type", "Actions"}, {"id", "door.list"}, {"actionsList", ListOf({NoteStep("door")})}}}}}}}};
 }
 
 TEST_F(SaveActionsTest, ATriggerClipStartsItsTriggerOncePerClipStart) {
-    rt->RegisterScene("Level",
-                      TimelineScene({{{"start", 0.1}}, {{"start", 0.5}, {"duration", 0.001}}}, "Loop"),
+    rt->RegisterScene("Level", TimelineScene({{{"start", 0.1}}, {{"start", 0.5}, {"duration", 0.001}}}, "Loop"),
                       "level.json");
     rt->LoadScene("Level");
     for (int i = 0; i < 70; ++i) rt->Tick(0.02f);  // 1.38 s over a 1.1 s timeline

@@ -5,19 +5,19 @@
 #include <cmath>
 #include <set>
 
-#include "support/variables_fixture.hpp"
-#include "platform/base/culture.hpp"
-#include "stats/expression.hpp"
 #include "catalogue/variables/assign_actions.hpp"
 #include "catalogue/variables/list_actions.hpp"
 #include "catalogue/variables/variable_actions.hpp"
+#include "platform/base/culture.hpp"
+#include "stats/expression.hpp"
+#include "support/variables_fixture.hpp"
 
 namespace Loomwork::Variables::Testing {
 namespace {
 
+using Platform::ColorRGBA;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using Platform::ColorRGBA;
 using Position = ListVariables::Position;
 using ValueFrom = IActionVariablesAssign::ValueFrom;
 
@@ -60,7 +60,8 @@ TEST_F(ActionTest, AssignWritesEachKindsConstant) {
     SceneObject& car = SceneObject::Create("Car");
     UseDatabase({Global("b", "Bool", false), Global("c", "Color", "#000000"), Global("n", "Number", 0),
                  Global("s", "String", nullptr), Global("o", "GameObject", nullptr), Global("v2", "Vector2", {0, 0}),
-                 Global("v3", "Vector3", {0, 0, 0}), Global("t", "Texture2D", nullptr), Global("p", "Sprite", nullptr)});
+                 Global("v3", "Vector3", {0, 0, 0}), Global("t", "Texture2D", nullptr),
+                 Global("p", "Sprite", nullptr)});
     const auto Assign = [&](auto& step, const char* name) {
         step.variable = GlobalRef(name);
         EXPECT_TRUE(Run(step));
@@ -228,8 +229,8 @@ TEST_F(ActionTest, MathFillsThePlaceholdersAndEvaluates) {
         const char* expression;
         float start;
         float expected;
-    } cases[] = {{"{1} * {2}", 0, 12}, {"{0} + 1", 41, 42}, {"({0} - {1}) / {2}", 11, 2}, {"{0}*-{1}", 2, -6},
-                 {"{0:F1} + {1}", 0.25f, 3.3f}, {"{{0}}", 0, 0}};
+    } cases[] = {{"{1} * {2}", 0, 12}, {"{0} + 1", 41, 42},           {"({0} - {1}) / {2}", 11, 2},
+                 {"{0}*-{1}", 2, -6},  {"{0:F1} + {1}", 0.25f, 3.3f}, {"{{0}}", 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expression);
         VariablesManager::SetGlobal("r", c.start);
@@ -298,13 +299,10 @@ TEST_F(ActionTest, MathTakesNumbersOfEveryMagnitude) {
         const char* expression;
         float expected;
     } cases[] = {
-        {1e7f, "{1} + 1", 10000001.0f},           // a score of 10,000,000
-        {-2.5e8f, "{1} / 10", -2.5e7f},
-        {1e15f, "{1} * 1", 1e15f},
-        {3.4028235e38f, "{1} / 2", 3.4028235e38f / 2},
-        {1.5e-5f, "{1} * 2", 3e-5f},
-        {1e-45f, "{1} * 1", 1e-45f},              // the smallest float
-        {9999999.0f, "{1} + 1", 1e7f},            // below 10^7: already positional
+        {1e7f, "{1} + 1", 10000001.0f},  // a score of 10,000,000
+        {-2.5e8f, "{1} / 10", -2.5e7f}, {1e15f, "{1} * 1", 1e15f},   {3.4028235e38f, "{1} / 2", 3.4028235e38f / 2},
+        {1.5e-5f, "{1} * 2", 3e-5f},    {1e-45f, "{1} * 1", 1e-45f},  // the smallest float
+        {9999999.0f, "{1} + 1", 1e7f},                                // below 10^7: already positional
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -440,8 +438,8 @@ TEST_F(ActionTest, IteratorOperations) {
         Op op;
         float pointer;
         std::int32_t iterator;
-    } cases[] = {{Op::VariableToIterator, 1.7f, 1}, {Op::IteratorToNext, 0, 2}, {Op::IteratorToNext, 0, 0},
-                 {Op::IteratorToPrevious, 0, 2}, {Op::VariableToIterator, 9, 2}, {Op::VariableToIterator, -9, 0}};
+    } cases[] = {{Op::VariableToIterator, 1.7f, 1}, {Op::IteratorToNext, 0, 2},     {Op::IteratorToNext, 0, 0},
+                 {Op::IteratorToPrevious, 0, 2},    {Op::VariableToIterator, 9, 2}, {Op::VariableToIterator, -9, 0}};
     for (const auto& c : cases) {
         step.operation = c.op;
         step.pointer = NumberProperty(c.pointer);

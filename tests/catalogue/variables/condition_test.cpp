@@ -3,8 +3,8 @@
 
 #include <limits>
 
-#include "support/variables_fixture.hpp"
 #include "catalogue/variables/variable_conditions.hpp"
+#include "support/variables_fixture.hpp"
 
 namespace Loomwork::Variables::Testing {
 namespace {
@@ -42,24 +42,24 @@ TEST_F(ConditionTest, NumberComparisons) {
         float compareTo;
         bool expected;
     } cases[] = {
-        {DataType::Number, 1.0f, Comparison::Equal, 1.0f + 1e-7f, true},     // relative tolerance
+        {DataType::Number, 1.0f, Comparison::Equal, 1.0f + 1e-7f, true},  // relative tolerance
         {DataType::Number, 1.0f, Comparison::Equal, 1.00001f, false},
-        {DataType::Number, 0.0f, Comparison::Equal, 7 * TINY, true},         // the denormal floor
+        {DataType::Number, 0.0f, Comparison::Equal, 7 * TINY, true},  // the denormal floor
         {DataType::Number, 0.0f, Comparison::Equal, 9 * TINY, false},
-        {DataType::Number, 2.5f, Comparison::EqualInteger, 2, true},         // halves to even
+        {DataType::Number, 2.5f, Comparison::EqualInteger, 2, true},  // halves to even
         {DataType::Number, 3.5f, Comparison::EqualInteger, 4, true},
         {DataType::Number, -2.5f, Comparison::EqualInteger, -2, true},
         {DataType::Number, 2.6f, Comparison::EqualInteger, 2, false},
-        {DataType::Number, 1e30f, Comparison::EqualInteger, 1e30f, true},    // no integer overflow
+        {DataType::Number, 1e30f, Comparison::EqualInteger, 1e30f, true},  // no integer overflow
         {DataType::Number, 1.0f, Comparison::Less, 2, true},
         {DataType::Number, 2.0f, Comparison::Less, 2, false},
         {DataType::Number, 2.0f, Comparison::LessOrEqual, 2, true},
         {DataType::Number, 3.0f, Comparison::Greater, 2, true},
         {DataType::Number, 2.0f, Comparison::GreaterOrEqual, 2, true},
         {DataType::Number, 2.0f, static_cast<Comparison>(9), 2, false},
-        {DataType::String, "3", Comparison::Equal, 3, true},                 // text parsed
+        {DataType::String, "3", Comparison::Equal, 3, true},  // text parsed
         {DataType::Bool, true, Comparison::Equal, 1, true},
-        {DataType::String, AnyValue(), Comparison::Equal, 0, true},          // absent counts as 0
+        {DataType::String, AnyValue(), Comparison::Equal, 0, true},  // absent counts as 0
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value.Describe() + " vs " + std::to_string(c.compareTo));
@@ -165,7 +165,7 @@ TEST_F(ConditionTest, ListCount) {
         C comparison;
         std::int32_t count;
         bool expected;
-    } cases[] = {{C::Equals, 3, true},   {C::Equals, 2, false},     {C::Different, 2, true},
+    } cases[] = {{C::Equals, 3, true},   {C::Equals, 2, false},      {C::Different, 2, true},
                  {C::LessThan, 4, true}, {C::GreaterThan, 3, false}, {static_cast<C>(7), 3, false}};
     for (const auto& c : cases) {
         check.comparison = c.comparison;

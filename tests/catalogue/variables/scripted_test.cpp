@@ -4,21 +4,21 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/core/flow_actions.hpp"
-#include "core/hooks.hpp"
-#include "variables/targets.hpp"
-#include "support/variables_fixture.hpp"
 #include "catalogue/variables/assign_actions.hpp"
 #include "catalogue/variables/igniter_variable.hpp"
 #include "catalogue/variables/list_actions.hpp"
 #include "catalogue/variables/variable_actions.hpp"
+#include "core/hooks.hpp"
+#include "support/variables_fixture.hpp"
+#include "variables/targets.hpp"
 
 namespace Loomwork::Variables::Testing {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using Core::HookCamera;
 using Core::HookPlayer;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using Position = ListVariables::Position;
 using Space = Platform::Transform::Space;
 
@@ -87,9 +87,9 @@ TEST_F(ScriptedTest, LocalAndListIgnitersResolveForTheirOwnObject) {
             {{{"type", "LocalVariables"}, {"references", {{{"ref", "a.hp"}}}}},
              {{"type", "MBVariable"}, {"id", "a.hp"}, {"variable", {{"name", "hp"}, {"type", "Number"}, {"value", 1}}}},
              {{"type", "ListVariables"}, {"dataType", "Number"}},
-             TriggerOf({{"type", "IgniterVariable"},
-                        {"variable", {{"local", {{"name", "hp"}, {"targetType", "Invoker"}}}}}},
-                       "a.local"),
+             TriggerOf(
+                 {{"type", "IgniterVariable"}, {"variable", {{"local", {{"name", "hp"}, {"targetType", "Invoker"}}}}}},
+                 "a.local"),
              ActionsOf("a.local", {{{"type", "ActionDebugMessage"}, {"message", "hp changed"}}})}},
            {"children",
             {{{"id", "b"},
@@ -101,7 +101,9 @@ TEST_F(ScriptedTest, LocalAndListIgnitersResolveForTheirOwnObject) {
            {"name", "C"},
            {"components",
             {{{"type", "LocalVariables"}, {"references", {{{"ref", "c.hp"}}}}},
-             {{"type", "MBVariable"}, {"id", "c.hp"}, {"variable", {{"name", "hp"}, {"type", "Number"}, {"value", 1}}}}}}}});
+             {{"type", "MBVariable"},
+              {"id", "c.hp"},
+              {"variable", {{"name", "hp"}, {"type", "Number"}, {"value", 1}}}}}}}});
     SceneObject* a = Platform::FindSceneObject("A");
     VariablesManager::SetLocal(Platform::FindSceneObject("C"), "hp", 2, false);
     VariablesManager::SetLocal(a, "hp", 2, false);
@@ -126,17 +128,15 @@ TEST_F(ScriptedTest, TheLoopRunsItsBodyForEachLiveObjectInTurn) {
                               {"id", id + ".tag"},
                               {"variable", {{"name", "tag"}, {"type", "String"}, {"value", name}}}}}}});
     }
-    Json bag = {{"id", "bag"},
-                {"name", "Bag"},
-                {"components", {{{"type", "ListVariables"}, {"dataType", "GameObject"}}}}};
+    Json bag = {
+        {"id", "bag"}, {"name", "Bag"}, {"components", {{{"type", "ListVariables"}, {"dataType", "GameObject"}}}}};
     Json looper = {{"name", "Looper"},
                    {"components",
                     {TriggerOf({{"type", "IgniterStart"}}, "loop"),
-                     ActionsOf("loop",
-                               {{{"type", "ActionListVariableLoop"},
-                                 {"listVariables", {{"targetObject", {{"ref", "bag"}}}}},
-                                 {"actions", {{"ref", "body"}}}},
-                                {{"type", "ActionDebugMessage"}, {"message", "loop done"}}}),
+                     ActionsOf("loop", {{{"type", "ActionListVariableLoop"},
+                                         {"listVariables", {{"targetObject", {{"ref", "bag"}}}}},
+                                         {"actions", {{"ref", "body"}}}},
+                                        {{"type", "ActionDebugMessage"}, {"message", "loop done"}}}),
                      ActionsOf("body", {Debug({{"local", {{"name", "tag"}, {"targetType", "Invoker"}}}}),
                                         {{"type", "ActionWait"}, {"waitTime", 0.05}}})}}};
     objects.push_back(bag);
@@ -146,7 +146,8 @@ TEST_F(ScriptedTest, TheLoopRunsItsBodyForEachLiveObjectInTurn) {
     ASSERT_TRUE(rt->LoadScene("Level"));
     rt->sceneLoaded.AddListener([&](const Platform::Scene&, Platform::LoadSceneMode) {
         SceneObject* b = Platform::FindSceneObject("Bag");
-        for (const char* name : {"One", "Two", "Three"}) VariablesManager::ListPush(b, Position::Last, Platform::FindSceneObject(name));
+        for (const char* name : {"One", "Two", "Three"})
+            VariablesManager::ListPush(b, Position::Last, Platform::FindSceneObject(name));
         VariablesManager::ListPush(b, Position::Last, AnyValue());  // no object: skipped
     });
     rt->Tick(0.02f);
@@ -156,17 +157,14 @@ TEST_F(ScriptedTest, TheLoopRunsItsBodyForEachLiveObjectInTurn) {
 }
 
 TEST_F(ScriptedTest, WithoutAListTheLoopFinishes) {
-    Load({{{"id", "bag"},
-           {"name", "Bag"},
-           {"components", {{{"type", "ListVariables"}, {"dataType", "GameObject"}}}}},
+    Load({{{"id", "bag"}, {"name", "Bag"}, {"components", {{{"type", "ListVariables"}, {"dataType", "GameObject"}}}}},
           {{"id", "looper"},
            {"name", "Looper"},
            {"components",
-            {ActionsOf("loop",
-                       {{{"type", "ActionListVariableLoop"},
-                         {"listVariables", {{"targetType", "Invoker"}}},
-                         {"source", "Conditions"}},
-                        {{"type", "ActionDebugMessage"}, {"message", "no list: done"}}})}}}});
+            {ActionsOf("loop", {{{"type", "ActionListVariableLoop"},
+                                 {"listVariables", {{"targetType", "Invoker"}}},
+                                 {"source", "Conditions"}},
+                                {{"type", "ActionDebugMessage"}, {"message", "no list: done"}}})}}}});
     SceneObject& looper = *Platform::FindSceneObject("Looper");
     looper.GetComponent<Core::Actions>()->Execute();
     rt->Tick(0.02f);

@@ -1,8 +1,8 @@
 // The text label bound to a variable.
 #include <gtest/gtest.h>
 
-#include "support/variables_fixture.hpp"
 #include "catalogue/variables/ui_bindings.hpp"
+#include "support/variables_fixture.hpp"
 
 namespace Loomwork::Variables::Testing {
 namespace {
@@ -53,25 +53,26 @@ TEST_F(TextVariableTest, AFormatWithoutPlaceholderIsShownAsItIs) {
 }
 
 TEST_F(TextVariableTest, LocalAndListBindingsFromASceneFile) {
-    Json scene = {
-        {"name", "Level"},
-        {"objects",
-         {{{"id", "car"},
-           {"name", "Car"},
-           {"components",
-            {{{"type", "LocalVariables"}, {"references", {{{"ref", "speed"}}}}},
-             {{"type", "MBVariable"}, {"id", "speed"}, {"variable", {{"name", "speed"}, {"type", "Number"}, {"value", 3}}}},
-             {{"type", "ListVariables"}, {"dataType", "Number"}}}}},
-          {{"name", "Speedo"},
-           {"components",
-            {{{"type", "TextVariable"},
-              {"format", "{0} km/h"},
-              {"variable", {{"local", {{"name", "speed"}, {"targetObject", {{"ref", "car"}}}}}}}}}}},
-          {{"name", "Count"},
-           {"components",
-            {{{"type", "TextVariable"},
-              {"format", "last: {0}"},
-              {"variable", {{"list", {{"select", "Last"}, {"targetObject", {{"ref", "car"}}}}}}}}}}}}}};
+    Json scene = {{"name", "Level"},
+                  {"objects",
+                   {{{"id", "car"},
+                     {"name", "Car"},
+                     {"components",
+                      {{{"type", "LocalVariables"}, {"references", {{{"ref", "speed"}}}}},
+                       {{"type", "MBVariable"},
+                        {"id", "speed"},
+                        {"variable", {{"name", "speed"}, {"type", "Number"}, {"value", 3}}}},
+                       {{"type", "ListVariables"}, {"dataType", "Number"}}}}},
+                    {{"name", "Speedo"},
+                     {"components",
+                      {{{"type", "TextVariable"},
+                        {"format", "{0} km/h"},
+                        {"variable", {{"local", {{"name", "speed"}, {"targetObject", {{"ref", "car"}}}}}}}}}}},
+                    {{"name", "Count"},
+                     {"components",
+                      {{{"type", "TextVariable"},
+                        {"format", "last: {0}"},
+                        {"variable", {{"list", {{"select", "Last"}, {"targetObject", {{"ref", "car"}}}}}}}}}}}}}};
     rt->RegisterScene("Level", scene, "level.json");
     rt->LoadScene("Level");
     rt->Tick(0.02f);

@@ -14,15 +14,9 @@ TEST(CultureDates, GeneralPatternOfEachCulture) {
         const char* culture;
         const char* text;
     } CASES[] = {
-        {"", "01/31/2026 15:04:05"},
-        {"en-US", "1/31/2026 3:04:05 PM"},
-        {"en-GB", "31/01/2026 15:04:05"},
-        {"de-DE", "31.01.2026 15:04:05"},
-        {"fr-FR", "31/01/2026 15:04:05"},
-        {"es-ES", "31/01/2026 15:04:05"},
-        {"it-IT", "31/01/2026 15:04:05"},
-        {"pt-BR", "31/01/2026 15:04:05"},
-        {"ja-JP", "2026/01/31 15:04:05"},
+        {"", "01/31/2026 15:04:05"},      {"en-US", "1/31/2026 3:04:05 PM"}, {"en-GB", "31/01/2026 15:04:05"},
+        {"de-DE", "31.01.2026 15:04:05"}, {"fr-FR", "31/01/2026 15:04:05"},  {"es-ES", "31/01/2026 15:04:05"},
+        {"it-IT", "31/01/2026 15:04:05"}, {"pt-BR", "31/01/2026 15:04:05"},  {"ja-JP", "2026/01/31 15:04:05"},
     };
     for (const auto& c : CASES) {
         EXPECT_EQ(Named(c.culture).FormatDateTime(SAMPLE, "G"), c.text) << c.culture;
@@ -90,8 +84,8 @@ TEST(CultureDates, RejectsUnsupportedPatterns) {
 
 TEST(CultureDates, GeneralPatternReadsBackInEveryCulture) {
     const DateTime VALUES[] = {
-        DateTime(2026, 1, 31, 15, 4, 5),  DateTime(2026, 1, 31, 0, 0, 0),  DateTime(2026, 1, 31, 12, 0, 0),
-        DateTime(2026, 12, 9, 23, 59, 59), DateTime(2024, 2, 29, 11, 59, 59), DateTime(1, 1, 1),
+        DateTime(2026, 1, 31, 15, 4, 5),    DateTime(2026, 1, 31, 0, 0, 0),    DateTime(2026, 1, 31, 12, 0, 0),
+        DateTime(2026, 12, 9, 23, 59, 59),  DateTime(2024, 2, 29, 11, 59, 59), DateTime(1, 1, 1),
         DateTime(9999, 12, 31, 23, 59, 59),
     };
     for (const Culture& culture : Culture::All()) {
@@ -132,7 +126,8 @@ TEST(CultureDates, ParseAcceptsOnlyTheGeneralAndIsoForms) {
         {"es-ES", "31/01/2026 5:04:05", DateTime(2026, 1, 31, 5, 4, 5)},
         {"ja-JP", "2026/01/31 9:04:05", DateTime(2026, 1, 31, 9, 4, 5)},
     };
-    for (const auto& c : CASES) EXPECT_EQ(Named(c.culture).ParseDateTime(c.text), c.value) << c.culture << " " << c.text;
+    for (const auto& c : CASES)
+        EXPECT_EQ(Named(c.culture).ParseDateTime(c.text), c.value) << c.culture << " " << c.text;
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ TEST(CultureFixedFormat, RoundsHalfAwayFromZeroOnTheDecimalDigits) {
         int decimals;
         const char* text;
     } CASES[] = {
-        {2.675, 2, "2.68"},      // binary value is 2.67499999...; its decimal text decides
+        {2.675, 2, "2.68"},  // binary value is 2.67499999...; its decimal text decides
         {0.125, 2, "0.13"},
         {-0.125, 2, "-0.13"},
         {1.5, 0, "2"},
@@ -185,7 +185,7 @@ TEST(CultureCompositeFormat, FormatsItemsWithStandardAndCustomFormats) {
               "True|x|18446744073709551615");
     EXPECT_EQ(inv.Format("{{{0}}} {{}}", 5), "{5} {}");
     EXPECT_EQ(inv.Format("{0,5}|{1,-5}|{2,3}", 42, "ab", "long"), "   42|ab   |long");
-    EXPECT_EQ(inv.Format("{0,-4}|", "é"), "é   |");  // pads by characters, not bytes
+    EXPECT_EQ(inv.Format("{0,-4}|", "é"), "é   |");   // pads by characters, not bytes
     EXPECT_EQ(inv.Format("{0:D2}", "text"), "text");  // text ignores the format
     EXPECT_EQ(inv.Format("no items"), "no items");
 }
@@ -224,7 +224,8 @@ TEST(CultureCompositeFormat, RejectsMalformedPatternsWithClearErrors) {
             (void)Culture::Invariant().Format(c.pattern, 7);
             ADD_FAILURE() << c.pattern << " did not throw";
         } catch (const FormatError& error) {
-            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << c.pattern << ": " << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos)
+                << c.pattern << ": " << error.what();
         }
     }
     EXPECT_THROW((void)Culture::Invariant().Format("{0:D2}", 1.5f), FormatError);
@@ -253,85 +254,86 @@ void ExpectParses(const Culture& culture, std::initializer_list<ParseCase> cases
 
 TEST(CultureParse, InvariantAcceptsTheDocumentedGrammar) {
     ExpectParses(Culture::Invariant(), {
-        {"2.5", 2.5},
-        {" 2.5 ", 2.5},
-        {"\t-2.5\r\n", -2.5},
-        {"+3", 3.0},
-        {"1e3", 1000.0},
-        {"1E-3", 0.001},
-        {"-1.5e+2", -150.0},
-        {"1,234.5", 1234.5},
-        {"1,234,567", 1234567.0},
-        {".5", 0.5},
-        {"5.", 5.0},
-        {"007", 7.0},
-        {"-0", -0.0},
-        {"1.2345678E+07", 12345678.0},
-        {"NaN", std::nan("")},
-        {"nan", std::nan("")},
-        {"Infinity", DOUBLE_INF},
-        {"-Infinity", -DOUBLE_INF},
-        {"+infinity", DOUBLE_INF},
-        {"\u221E", DOUBLE_INF},
-        {"-\u221E", -DOUBLE_INF},
-        {"1e400", DOUBLE_INF},
-        {"-1e400", -DOUBLE_INF},
-        {"1e-400", 0.0},
-        {"-1e-400", -0.0},
-        {"1e99999999999999999999", DOUBLE_INF},
-        {"0e99999999999", 0.0},
-    });
+                                           {"2.5", 2.5},
+                                           {" 2.5 ", 2.5},
+                                           {"\t-2.5\r\n", -2.5},
+                                           {"+3", 3.0},
+                                           {"1e3", 1000.0},
+                                           {"1E-3", 0.001},
+                                           {"-1.5e+2", -150.0},
+                                           {"1,234.5", 1234.5},
+                                           {"1,234,567", 1234567.0},
+                                           {".5", 0.5},
+                                           {"5.", 5.0},
+                                           {"007", 7.0},
+                                           {"-0", -0.0},
+                                           {"1.2345678E+07", 12345678.0},
+                                           {"NaN", std::nan("")},
+                                           {"nan", std::nan("")},
+                                           {"Infinity", DOUBLE_INF},
+                                           {"-Infinity", -DOUBLE_INF},
+                                           {"+infinity", DOUBLE_INF},
+                                           {"\u221E", DOUBLE_INF},
+                                           {"-\u221E", -DOUBLE_INF},
+                                           {"1e400", DOUBLE_INF},
+                                           {"-1e400", -DOUBLE_INF},
+                                           {"1e-400", 0.0},
+                                           {"-1e-400", -0.0},
+                                           {"1e99999999999999999999", DOUBLE_INF},
+                                           {"0e99999999999", 0.0},
+                                       });
 }
 
 TEST(CultureParse, InvariantRejectsJunk) {
     ExpectParses(Culture::Invariant(), {
-        {"", std::nullopt},
-        {"   ", std::nullopt},
-        {"2.5x", std::nullopt},
-        {"x2.5", std::nullopt},
-        {"0x10", std::nullopt},
-        {"1.2.3", std::nullopt},
-        {"1..2", std::nullopt},
-        {"1,23", std::nullopt},
-        {"12,34.5", std::nullopt},
-        {"1234,567", std::nullopt},
-        {",5", std::nullopt},
-        {"1,", std::nullopt},
-        {"1,,000", std::nullopt},
-        {"1.5,0", std::nullopt},
-        {"1 000", std::nullopt},
-        {"1e", std::nullopt},
-        {"1e+", std::nullopt},
-        {"e5", std::nullopt},
-        {".", std::nullopt},
-        {"-", std::nullopt},
-        {"--1", std::nullopt},
-        {"+-1", std::nullopt},
-        {"- 1", std::nullopt},
-        {"-NaN", std::nullopt},
-        {"NaNx", std::nullopt},
-        {"Infinit", std::nullopt},
-        {"1\xD9\xA1", std::nullopt},  // ARABIC-INDIC DIGIT ONE
-        {"2,5", std::nullopt},
-    });
+                                           {"", std::nullopt},
+                                           {"   ", std::nullopt},
+                                           {"2.5x", std::nullopt},
+                                           {"x2.5", std::nullopt},
+                                           {"0x10", std::nullopt},
+                                           {"1.2.3", std::nullopt},
+                                           {"1..2", std::nullopt},
+                                           {"1,23", std::nullopt},
+                                           {"12,34.5", std::nullopt},
+                                           {"1234,567", std::nullopt},
+                                           {",5", std::nullopt},
+                                           {"1,", std::nullopt},
+                                           {"1,,000", std::nullopt},
+                                           {"1.5,0", std::nullopt},
+                                           {"1 000", std::nullopt},
+                                           {"1e", std::nullopt},
+                                           {"1e+", std::nullopt},
+                                           {"e5", std::nullopt},
+                                           {".", std::nullopt},
+                                           {"-", std::nullopt},
+                                           {"--1", std::nullopt},
+                                           {"+-1", std::nullopt},
+                                           {"- 1", std::nullopt},
+                                           {"-NaN", std::nullopt},
+                                           {"NaNx", std::nullopt},
+                                           {"Infinit", std::nullopt},
+                                           {"1\xD9\xA1", std::nullopt},  // ARABIC-INDIC DIGIT
+                                                                         // ONE
+                                           {"2,5", std::nullopt},
+                                       });
 }
 
 TEST(CultureParse, UsesEachCultureSeparators) {
     ExpectParses(Named("de-DE"), {
-        {"2,5", 2.5},
-        {"1.234,5", 1234.5},
-        {"-1.234.567,25", -1234567.25},
-        {"1e3", 1000.0},
-        {"2.5", std::nullopt},  // a group of one digit: not read as 25
-        {"1,2,3", std::nullopt},
-        {"1.23,4", std::nullopt},
-    });
+                                     {"2,5", 2.5},
+                                     {"1.234,5", 1234.5},
+                                     {"-1.234.567,25", -1234567.25},
+                                     {"1e3", 1000.0},
+                                     {"2.5", std::nullopt},  // a group of one digit: not read as 25
+                                     {"1,2,3", std::nullopt},
+                                     {"1.23,4", std::nullopt},
+                                 });
     ExpectParses(Named("fr-FR"), {
-        {"1\u202F234,5", 1234.5},
-        {"1 234,5", 1234.5},          // the plain space people type
-        {"1\u00A0234\u00A0567", 1234567.0},
-        {"1.5", std::nullopt},
-    });
+                                     {"1\u202F234,5", 1234.5},
+                                     {"1 234,5", 1234.5},  // the plain space people type
+                                     {"1\u00A0234\u00A0567", 1234567.0},
+                                     {"1.5", std::nullopt},
+                                 });
     ExpectParses(Named("en-US"), {{"1,234.5", 1234.5}, {"2,5", std::nullopt}});
     ExpectParses(Named("ja-JP"), {{"-0.25", -0.25}});
 }

@@ -13,24 +13,12 @@ TEST(DateTime, ChecksEveryPart) {
         int year, month, day, hour, minute, second, millisecond;
         bool valid;
     } CASES[] = {
-        {2024, 2, 29, 0, 0, 0, 0, true},
-        {2000, 2, 29, 0, 0, 0, 0, true},
-        {2023, 2, 29, 0, 0, 0, 0, false},
-        {1900, 2, 29, 0, 0, 0, 0, false},
-        {2026, 4, 31, 0, 0, 0, 0, false},
-        {2026, 12, 31, 23, 59, 59, 999, true},
-        {1, 1, 1, 0, 0, 0, 0, true},
-        {9999, 12, 31, 0, 0, 0, 0, true},
-        {0, 1, 1, 0, 0, 0, 0, false},
-        {10000, 1, 1, 0, 0, 0, 0, false},
-        {2026, 0, 1, 0, 0, 0, 0, false},
-        {2026, 13, 1, 0, 0, 0, 0, false},
-        {2026, 1, 0, 0, 0, 0, 0, false},
-        {2026, 1, 1, 24, 0, 0, 0, false},
-        {2026, 1, 1, -1, 0, 0, 0, false},
-        {2026, 1, 1, 0, 60, 0, 0, false},
-        {2026, 1, 1, 0, 0, 60, 0, false},
-        {2026, 1, 1, 0, 0, 0, 1000, false},
+        {2024, 2, 29, 0, 0, 0, 0, true},  {2000, 2, 29, 0, 0, 0, 0, true},  {2023, 2, 29, 0, 0, 0, 0, false},
+        {1900, 2, 29, 0, 0, 0, 0, false}, {2026, 4, 31, 0, 0, 0, 0, false}, {2026, 12, 31, 23, 59, 59, 999, true},
+        {1, 1, 1, 0, 0, 0, 0, true},      {9999, 12, 31, 0, 0, 0, 0, true}, {0, 1, 1, 0, 0, 0, 0, false},
+        {10000, 1, 1, 0, 0, 0, 0, false}, {2026, 0, 1, 0, 0, 0, 0, false},  {2026, 13, 1, 0, 0, 0, 0, false},
+        {2026, 1, 0, 0, 0, 0, 0, false},  {2026, 1, 1, 24, 0, 0, 0, false}, {2026, 1, 1, -1, 0, 0, 0, false},
+        {2026, 1, 1, 0, 60, 0, 0, false}, {2026, 1, 1, 0, 0, 60, 0, false}, {2026, 1, 1, 0, 0, 0, 1000, false},
     };
     for (const auto& c : CASES) {
         const auto made = DateTime::TryCreate(c.year, c.month, c.day, c.hour, c.minute, c.second, c.millisecond);
@@ -71,7 +59,8 @@ TEST(DateTime, KnowsTheDayOfTheWeek) {
 }
 
 TEST(DateTime, AddsTimeAcrossBoundariesAndSaturates) {
-    EXPECT_EQ(DateTime(2026, 12, 31, 23, 59, 59).AddSeconds(1.5), DateTime(2027, 1, 1, 0, 0, 1, 0).AddMilliseconds(-500));
+    EXPECT_EQ(DateTime(2026, 12, 31, 23, 59, 59).AddSeconds(1.5),
+              DateTime(2027, 1, 1, 0, 0, 1, 0).AddMilliseconds(-500));
     EXPECT_EQ(DateTime(2024, 2, 28, 12).AddSeconds(86400), DateTime(2024, 2, 29, 12));
     EXPECT_EQ(DateTime(2026, 1, 1).AddSeconds(-0.001), DateTime(2025, 12, 31, 23, 59, 59, 999));
     EXPECT_EQ(DateTime(2026, 1, 1).AddSeconds(0.0005), DateTime(2026, 1, 1, 0, 0, 0, 1));  // nearest millisecond

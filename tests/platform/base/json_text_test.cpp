@@ -51,6 +51,7 @@ std::string LibraryDump(const std::string& text) {
     return Json::parse(text).dump();
 }
 
+// clang-format off
 const double DOUBLES[] = {
     0.0, -0.0, 1.0, -1.0, 0.1, 0.5, 1.5, -2.25, 1e15, 1e15 - 1, -1e15, 999999999999999.0, 1e16, 1e21, 1e22,
     123456789012345680.0, 1e-4, 1e-5, 0.00012345, 3.141592653589793, 2.718281828459045, 1.0 / 3.0,
@@ -61,12 +62,18 @@ const double DOUBLES[] = {
     std::numeric_limits<double>::epsilon(), std::numeric_limits<double>::quiet_NaN(),
     std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
 };
+// clang-format on
 
 TEST(JsonWriterTest, NumbersAreWrittenAsTheLibraryDumpsThem) {
     for (const double v : DOUBLES) EXPECT_EQ(WrittenDouble(v), Dump(OrderedJson(v))) << v;
 
-    const std::int64_t integers[] = {0, 1, -1, 42, std::numeric_limits<std::int64_t>::max(),
-                                     std::numeric_limits<std::int64_t>::min(), -9007199254740993};
+    const std::int64_t integers[] = {0,
+                                     1,
+                                     -1,
+                                     42,
+                                     std::numeric_limits<std::int64_t>::max(),
+                                     std::numeric_limits<std::int64_t>::min(),
+                                     -9007199254740993};
     for (const std::int64_t v : integers) EXPECT_EQ(Written(OrderedJson(v)), Dump(OrderedJson(v))) << v;
     const std::uint64_t unsignedMax = std::numeric_limits<std::uint64_t>::max();
     EXPECT_EQ(Written(OrderedJson(unsignedMax)), Dump(OrderedJson(unsignedMax)));
@@ -77,7 +84,8 @@ TEST(JsonWriterTest, NumbersAreWrittenAsTheLibraryDumpsThem) {
         // numbers around the limit of the short form, and floats as records
         // hold them.
         const double bits = std::bit_cast<double>(random());
-        const double whole = std::trunc(std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 60)));
+        const double whole =
+            std::trunc(std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 60)));
         const double signedWhole = (random() & 1) ? -whole : whole;
         const double single = static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(random())));
         for (const double v : {bits, signedWhole, single}) ASSERT_EQ(WrittenDouble(v), Dump(OrderedJson(v))) << v;
@@ -93,12 +101,12 @@ TEST(JsonWriterTest, StringsAreEscapedAndRepairedAsTheLibraryDumpsThem) {
         std::string("nul \0 inside", 12),
         "\x01\x1f\x7f",
         "é 漢字 \xF0\x9F\x98\x80",
-        "\xC3",                // cut short
-        "\xC0\x80",            // overlong
-        "\xED\xA0\x80",        // a surrogate
-        "\xF4\x90\x80\x80",    // above U+10FFFF
+        "\xC3",              // cut short
+        "\xC0\x80",          // overlong
+        "\xED\xA0\x80",      // a surrogate
+        "\xF4\x90\x80\x80",  // above U+10FFFF
         "\xFF ok \xFE",
-        "a\xE2\x82z \"\x01",   // a broken sequence beside escapes
+        "a\xE2\x82z \"\x01",  // a broken sequence beside escapes
     };
     for (const std::string& text : texts) EXPECT_EQ(WrittenString(text), Dump(OrderedJson(text))) << text;
 
@@ -132,7 +140,8 @@ OrderedJson RandomValue(std::mt19937_64& random, int depth) {
         default: {
             OrderedJson object = OrderedJson::object();
             for (auto n = random() % 5; n-- > 0;)
-                object[std::string(1, static_cast<char>('a' + random() % 26)) + "\"\n"] = RandomValue(random, depth + 1);
+                object[std::string(1, static_cast<char>('a' + random() % 26)) + "\"\n"] =
+                    RandomValue(random, depth + 1);
             return object;
         }
     }
@@ -173,6 +182,7 @@ TEST(JsonWriterTest, ParsedValuesAreWrittenAsTheirTreeDumps) {
 }
 
 TEST(JsonTapeTest, ReadsWhatTheLibraryReads) {
+    // clang-format off
     const std::string texts[] = {
         "0", "-0", "-0.0", "1", "-1", "1.5", "1E2", "1e+2", "1e-2", "0.0001", " \t\r\n 7 \n",
         "18446744073709551615", "18446744073709551616", "-9223372036854775808", "-9223372036854775809",
@@ -182,6 +192,7 @@ TEST(JsonTapeTest, ReadsWhatTheLibraryReads) {
         "[[],{},[{}]]", R"({"a":1,"a":2})", R"({"b":{"c":[1,{"d":null}]},"a":[]})",
         "\xEF\xBB\xBF{\"bom\":true}", std::string(JsonTape::MAX_DEPTH, '[') + std::string(JsonTape::MAX_DEPTH, ']'),
     };
+    // clang-format on
     for (const std::string& text : texts) {
         ASSERT_TRUE(Json::accept(text)) << text;
         EXPECT_EQ(TapeDump(text), LibraryDump(text)) << text;
@@ -196,6 +207,7 @@ TEST(JsonTapeTest, ReadsWhatTheLibraryReads) {
 }
 
 TEST(JsonTapeTest, RefusesWhatTheLibraryRefuses) {
+    // clang-format off
     const std::string texts[] = {
         "", " ", "[", "]", "{", "[1,", "[1,]", "{\"a\"}", "{\"a\":}", "{\"a\":1,}", "{1:2}", "{\"a\" 1}", "[1 2]",
         "nul", "tru", "falsey", "NaN", "Infinity", "-", "+1", "01", "-01", "1.", ".5", "1e", "1e+", "0x10", "1e400",
@@ -204,6 +216,7 @@ TEST(JsonTapeTest, RefusesWhatTheLibraryRefuses) {
         "\"\xED\xA0\x80\"", "\"\xFF\"", "1 2", "{} {}", "[1]x", "/*c*/1", "1 // c", "\xEF\xBB", "\xEF\xBB\xBF",
         "'a'", "[\"a\",]",
     };
+    // clang-format on
     for (const std::string& text : texts) {
         ASSERT_FALSE(Json::accept(text)) << text;
         JsonTape tape;

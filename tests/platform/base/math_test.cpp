@@ -29,9 +29,7 @@ void ExpectSameRotation(Quat actual, Quat expected) {
     EXPECT_NEAR(Quat::Dot(actual, actual), 1.0f, 1e-5f);
 }
 
-bool Finite(Quat q) {
-    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
-}
+bool Finite(Quat q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
 
 }  // namespace
 
@@ -63,8 +61,7 @@ TEST(QuatConventions, EulerRotatesVectors) {
         {{0, 90, 90}, Vec3::right, Vec3::up},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "Euler(" << c.euler.x << ", " << c.euler.y << ", "
-                                        << c.euler.z << ")");
+        SCOPED_TRACE(testing::Message() << "Euler(" << c.euler.x << ", " << c.euler.y << ", " << c.euler.z << ")");
         ExpectNear(Quat::Euler(c.euler) * c.input, c.expected);
     }
 }
@@ -72,8 +69,8 @@ TEST(QuatConventions, EulerRotatesVectors) {
 TEST(QuatConventions, EulerIsYawTimesPitchTimesRoll) {
     const Vec3 angles[] = {{10, 20, 30}, {-75, 140, 200}, {45, -30, 60}};
     for (Vec3 e : angles) {
-        const Quat composed = Quat::AngleAxis(e.y, Vec3::up) * Quat::AngleAxis(e.x, Vec3::right) *
-                              Quat::AngleAxis(e.z, Vec3::forward);
+        const Quat composed =
+            Quat::AngleAxis(e.y, Vec3::up) * Quat::AngleAxis(e.x, Vec3::right) * Quat::AngleAxis(e.z, Vec3::forward);
         ExpectSameRotation(Quat::Euler(e), composed);
     }
 }
@@ -108,8 +105,7 @@ TEST(QuatConventions, EulerAnglesReadBackInZeroTo360) {
         {{90, 30, 10}, {90, 20, 0}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "Euler(" << c.input.x << ", " << c.input.y << ", "
-                                        << c.input.z << ")");
+        SCOPED_TRACE(testing::Message() << "Euler(" << c.input.x << ", " << c.input.y << ", " << c.input.z << ")");
         const Vec3 e = Quat::Euler(c.input).eulerAngles();
         for (int i = 0; i < 3; ++i) {
             EXPECT_GE(e[i], 0.0f);
@@ -139,9 +135,8 @@ TEST(QuatConventions, LookRotation) {
     // Forward parallel to up (or a zero up): still a valid rotation facing forward.
     const struct {
         Vec3 forward, up;
-    } degenerate[] = {{Vec3::up, Vec3::up}, {Vec3::down, Vec3::up}, {{0, 3, 0}, {0, -1, 0}},
-                      {Vec3::forward, Vec3::forward}, {Vec3::back, Vec3::forward},
-                      {Vec3::right, Vec3::zero}};
+    } degenerate[] = {{Vec3::up, Vec3::up},           {Vec3::down, Vec3::up},      {{0, 3, 0}, {0, -1, 0}},
+                      {Vec3::forward, Vec3::forward}, {Vec3::back, Vec3::forward}, {Vec3::right, Vec3::zero}};
     for (const auto& c : degenerate) {
         const Quat q = Quat::LookRotation(c.forward, c.up);
         ASSERT_TRUE(Finite(q));
@@ -185,7 +180,7 @@ TEST(QuatConventions, SignedAngleFollowsTheLeftHandedRule) {
 
 TEST(Quat, EqualityIsSameRotationWithinTolerance) {
     const Quat q = Quat::Euler(10, 20, 30);
-    EXPECT_TRUE(q == -q);                              // same rotation, other sign
+    EXPECT_TRUE(q == -q);  // same rotation, other sign
     EXPECT_TRUE(Quat::Euler(0, 360, 0) == Quat::identity);
     EXPECT_TRUE(Quat::Euler(0, 0.05f, 0) == Quat::identity);
     EXPECT_TRUE(Quat::Euler(0, 1, 0) != Quat::identity);
@@ -235,9 +230,8 @@ TEST(Quat, RotateTowardsStopsAtTarget) {
 TEST(Quat, FromToAngleAxisAndInverse) {
     const struct {
         Vec3 from, to;
-    } pairs[] = {{Vec3::forward, Vec3::right}, {{1, 2, 3}, {-2, 0.5f, 1}},
-                 {Vec3::forward, Vec3::back}, {Vec3::up, Vec3::down}, {Vec3::right, Vec3::left},
-                 {Vec3::right, {2, 0, 0}}};
+    } pairs[] = {{Vec3::forward, Vec3::right}, {{1, 2, 3}, {-2, 0.5f, 1}}, {Vec3::forward, Vec3::back},
+                 {Vec3::up, Vec3::down},       {Vec3::right, Vec3::left},  {Vec3::right, {2, 0, 0}}};
     for (const auto& p : pairs) {
         const Quat q = Quat::FromToRotation(p.from, p.to);
         ASSERT_TRUE(Finite(q));
@@ -288,8 +282,7 @@ TEST(Vec, MoveTowardsAndRotateTowardsNeverOvershoot) {
 
     // Turns by the step, moves the length by its own step.
     const float quarter = Mathf::PI / 4;
-    ExpectNear(Vec3::RotateTowards(Vec3::forward, {2, 0, 0}, quarter, 0.5f),
-               Vec3{1, 0, 1}.normalized() * 1.5f);
+    ExpectNear(Vec3::RotateTowards(Vec3::forward, {2, 0, 0}, quarter, 0.5f), Vec3{1, 0, 1}.normalized() * 1.5f);
     EXPECT_EQ(Vec3::RotateTowards(Vec3::forward, {2, 0, 0}, 10, 10), Vec3(2, 0, 0));
     // Opposite directions: turns about some perpendicular axis, keeps the length.
     const Vec3 turned = Vec3::RotateTowards(Vec3::forward, Vec3::back, Mathf::PI / 2, 0);
@@ -347,8 +340,7 @@ TEST(SmoothDamp, NonPositiveDeltaTimeReturnsCurrentAndKeepsVelocity) {
         EXPECT_EQ(Mathf::SmoothDampAngle(10, 350, velocity, 0.3f, Mathf::Infinity, dt), 10.0f);
         EXPECT_EQ(velocity, 2.5f);
         Vec3 velocity3{1, 2, 3};
-        EXPECT_EQ(Vec3::SmoothDamp({1, 1, 1}, {5, 5, 5}, velocity3, 0.3f, Mathf::Infinity, dt),
-                  Vec3(1, 1, 1));
+        EXPECT_EQ(Vec3::SmoothDamp({1, 1, 1}, {5, 5, 5}, velocity3, 0.3f, Mathf::Infinity, dt), Vec3(1, 1, 1));
         EXPECT_EQ(velocity3, Vec3(1, 2, 3));
         Vec2 velocity2{1, 2};
         EXPECT_EQ(Vec2::SmoothDamp({1, 1}, {5, 5}, velocity2, 0.3f, Mathf::Infinity, dt), Vec2(1, 1));
@@ -387,18 +379,17 @@ TEST(Mathf, Approximately) {
         bool expected;
     } cases[] = {
         {0, 0, true},
-        {0, 1e-45f, true},            // a few denormal steps
-        {0, 1e-7f, false},            // no absolute slack beyond that
+        {0, 1e-45f, true},  // a few denormal steps
+        {0, 1e-7f, false},  // no absolute slack beyond that
         {-1e-30f, 1e-30f, false},
         {1, 1.0000001f, true},
         {1, 1.00001f, false},
-        {1e6f, 1e6f + 0.5f, true},    // relative: 1e-6 of a million is 1
+        {1e6f, 1e6f + 0.5f, true},  // relative: 1e-6 of a million is 1
         {1e6f, 1e6f + 2.0f, false},
         {-1e30f, -1.0000005e30f, true},
         {1e30f, -1e30f, false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Mathf::Approximately(c.a, c.b), c.expected) << c.a << " vs " << c.b;
+    for (const auto& c : cases) EXPECT_EQ(Mathf::Approximately(c.a, c.b), c.expected) << c.a << " vs " << c.b;
     EXPECT_EQ(Mathf::Epsilon, 1.401298e-45f);
 }
 
@@ -444,9 +435,16 @@ TEST(Mathf, RoundingToInt) {
         float value;
         int round, floor, ceil;
     } cases[] = {
-        {0.5f, 0, 0, 1},      {1.5f, 2, 1, 2},    {2.5f, 2, 2, 3},      {-0.5f, 0, -1, 0},
-        {-1.5f, -2, -2, -1},  {-2.5f, -2, -3, -2}, {0.49999997f, 0, 0, 1}, {2.6f, 3, 2, 3},
-        {-7.0f, -7, -7, -7},  {1e20f, 2147483647, 2147483647, 2147483647},
+        {0.5f, 0, 0, 1},
+        {1.5f, 2, 1, 2},
+        {2.5f, 2, 2, 3},
+        {-0.5f, 0, -1, 0},
+        {-1.5f, -2, -2, -1},
+        {-2.5f, -2, -3, -2},
+        {0.49999997f, 0, 0, 1},
+        {2.6f, 3, 2, 3},
+        {-7.0f, -7, -7, -7},
+        {1e20f, 2147483647, 2147483647, 2147483647},
         {-1e20f, -2147483647 - 1, -2147483647 - 1, -2147483647 - 1},
     };
     for (const auto& c : cases) {

@@ -22,7 +22,8 @@ TEST(Random, MatchesTheReferenceGenerator) {
 // Recorded once; a change here changes every seeded run of the game.
 TEST(Random, DefaultSeedGivesTheRecordedSequence) {
     Random bits;
-    for (std::uint32_t expected : {0x0a65ce7du, 0x97a1773eu, 0xc03f123au, 0xf1654d25u}) EXPECT_EQ(bits.NextUInt32(), expected);
+    for (std::uint32_t expected : {0x0a65ce7du, 0x97a1773eu, 0xc03f123au, 0xf1654d25u})
+        EXPECT_EQ(bits.NextUInt32(), expected);
     Random ints;
     for (int expected : {57, 38, 6, 41, 54, 3}) EXPECT_EQ(ints.Range(0, 100), expected);
     Random floats;

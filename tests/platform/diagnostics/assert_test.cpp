@@ -23,7 +23,8 @@ TEST(Assertions, AFailedInvariantIsLoggedWithItsObjectAndTheRunGoesOn) {
     const LogEntry& entry = capture->entries[0];
     EXPECT_EQ(entry.level, LogLevel::Error);
     EXPECT_EQ(entry.contextName, "Crate");
-    EXPECT_EQ(entry.message.rfind("internal error: the count is two (evaluated == 2 failed at ", 0), 0u) << entry.message;
+    EXPECT_EQ(entry.message.rfind("internal error: the count is two (evaluated == 2 failed at ", 0), 0u)
+        << entry.message;
     EXPECT_NE(entry.message.find("assert_test.cpp:"), std::string::npos);
 }
 

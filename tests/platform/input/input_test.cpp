@@ -83,7 +83,7 @@ TEST_F(InputTest, KeyAxesMoveBySensitivityFallBackByGravityAndSnapOnReversal) {
         {{}, {KeyCode::RightArrow}, 0.7f, 0},
         {{}, {}, 0.4f, 0},
         {{KeyCode::A}, {}, -0.3f, -1},  // the opposite way: snaps to 0 first
-        {{KeyCode::D}, {}, 0.0f, 0},     // both ways held: raw 0, gravity pulls in
+        {{KeyCode::D}, {}, 0.0f, 0},    // both ways held: raw 0, gravity pulls in
         {{}, {KeyCode::A, KeyCode::D}, 0.0f, 0},
         {{}, {}, 0.0f, 0},  // at rest while nothing is pressed...
         {{}, {}, 0.0f, 0},
@@ -184,8 +184,8 @@ TEST_F(InputTest, TouchesGoThroughTheirPhasesAndLeaveTheFrameAfterEnding) {
 TEST_F(InputTest, AQuickTapKeepsItsBeganAndStrayReportsAreTamed) {
     in().ReportTouch(0, TouchPhase::Began, {5, 5});
     in().ReportTouch(0, TouchPhase::Ended, {5, 5}, 2);
-    in().ReportTouch(1, TouchPhase::Moved, {50, 50});   // not down yet: begins it
-    in().ReportTouch(2, TouchPhase::Ended, {70, 70});   // not down: ignored
+    in().ReportTouch(1, TouchPhase::Moved, {50, 50});  // not down yet: begins it
+    in().ReportTouch(2, TouchPhase::Ended, {70, 70});  // not down: ignored
     Frame();
     ASSERT_EQ(in().touchCount(), 2);
     EXPECT_EQ(in().GetTouch(0).phase, TouchPhase::Began);
@@ -204,9 +204,9 @@ TEST_F(InputTest, AQuickTapKeepsItsBeganAndStrayReportsAreTamed) {
 TEST(KeyCodeNames, FollowTheEngineNumbering) {
     const EnumTable& keys = EnumTableOf<KeyCode>();
     const std::vector<std::pair<std::string, int64_t>> cases = {
-        {"Backspace", 8}, {"Return", 13}, {"Escape", 27}, {"Space", 32}, {"Alpha0", 48}, {"Alpha9", 57},
-        {"A", 97},        {"E", 101},     {"Z", 122},     {"Keypad5", 261}, {"UpArrow", 273}, {"F1", 282},
-        {"F12", 293},     {"LeftShift", 304}, {"LeftControl", 306}, {"Mouse0", 323}, {"Mouse6", 329},
+        {"Backspace", 8}, {"Return", 13},     {"Escape", 27},       {"Space", 32},    {"Alpha0", 48},   {"Alpha9", 57},
+        {"A", 97},        {"E", 101},         {"Z", 122},           {"Keypad5", 261}, {"UpArrow", 273}, {"F1", 282},
+        {"F12", 293},     {"LeftShift", 304}, {"LeftControl", 306}, {"Mouse0", 323},  {"Mouse6", 329},
     };
     for (const auto& [name, value] : cases) {
         EXPECT_EQ(keys.Value(name), value) << name;
@@ -215,9 +215,7 @@ TEST(KeyCodeNames, FollowTheEngineNumbering) {
     }
 }
 
-void RegisterTypes(Platform::TypeRegistry& registry) {
-    LOOMWORK_COMPONENT(registry, SpaceWatcher, Behaviour);
-}
+void RegisterTypes(Platform::TypeRegistry& registry) { LOOMWORK_COMPONENT(registry, SpaceWatcher, Behaviour); }
 
 }  // namespace
 }  // namespace Loomwork::Platform

@@ -3,16 +3,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/diagnostics/trace.hpp"
 #include "platform/input/device.hpp"
 #include "platform/input/input.hpp"
 #include "platform/input/module.hpp"
 #include "platform/playback/input_file.hpp"
+#include "platform/render/module.hpp"
 #include "platform/scene/register.hpp"
 #include "platform/scene/runtime.hpp"
-#include "platform/diagnostics/trace.hpp"
 #include "platform/ui/module.hpp"
 #include "platform/ui/ui.hpp"
-#include "platform/render/module.hpp"
 
 namespace Loomwork::Platform {
 namespace {
@@ -60,9 +60,11 @@ TEST(InputFileErrors, NameTheFileTheEventAndWhatWasExpected) {
         {R"({"events": [{"frame": 3, "touch": -2, "phase": "Began", "position": [1, 2]}]})",
          "input.json: events[0].touch: expected a finger id, 0 or more, got -2"},
         {R"({"events": [{"frame": 3, "touch": 1, "phase": "Began", "position": [1, 2], "taps": 2}]})",
-         "input.json: events[0].taps: unknown member of a touch event (expected frame or time, phase, position, tapCount)"},
+         "input.json: events[0].taps: unknown member of a touch event (expected frame or time, phase, position, "
+         "tapCount)"},
         {R"({"events": [{"frame": 0, "axis": "Steer"}]})", "input.json: events[0]: an axis event needs a \"value\""},
-        {R"({"events": [{"frame": 0, "axis": "", "value": 1}]})", R"(input.json: events[0].axis: expected an axis name, got "")"},
+        {R"({"events": [{"frame": 0, "axis": "", "value": 1}]})",
+         R"(input.json: events[0].axis: expected an axis name, got "")"},
         {R"({"events": [{"frame": 0, "acceleration": [0, 1], "x": 0}]})",
          "input.json: events[0].x: unknown member of an acceleration event (expected frame or time)"},
         {R"({"events": [{"frame": 0, "mouse": ["NaN", 3]}]})",
@@ -139,7 +141,8 @@ TEST_F(InputFileRun, EventsApplyAtTheirFrameOrAtTheFirstFrameStartingAtTheirTime
         if (Input::GetKeyDown(KeyCode::Space)) s += "down ";
         if (Input::GetKeyUp(KeyCode::Space)) s += "up ";
         if (Input::touchCount() > 0 && Input::GetTouch(0).phase == TouchPhase::Began) s += "touch ";
-        if (rt->services().Get<InputState>().HasAxis("Steer")) s += "steer=" + std::to_string(Input::GetAxis("Steer")).substr(0, 4) + " ";
+        if (rt->services().Get<InputState>().HasAxis("Steer"))
+            s += "steer=" + std::to_string(Input::GetAxis("Steer")).substr(0, 4) + " ";
         seen.push_back(s);
     }
     // Frame 5 starts at 5 x 0.02 s: the 0.1 s events land there, after the frame-5 ones in file order.
@@ -152,8 +155,9 @@ TEST_F(InputFileRun, EventsApplyAtTheirFrameOrAtTheFirstFrameStartingAtTheirTime
         if (line["event"] == "input") inputs.push_back(line);
     ASSERT_EQ(inputs.size(), 3u);
     EXPECT_EQ(inputs[0].dump(), R"({"frame":1,"time":0.04,"event":"input","events":[{"keyDown":"Space"}]})");
-    EXPECT_EQ(inputs[2].dump(),
-              R"({"frame":5,"time":0.12,"event":"input","events":[{"phase":"Began","position":[40,60],"touch":2},{"mouse":[5,6]},{"axis":"Steer","value":-0.5},{"acceleration":[0.1,-0.9,0]}]})");
+    EXPECT_EQ(
+        inputs[2].dump(),
+        R"({"frame":5,"time":0.12,"event":"input","events":[{"phase":"Began","position":[40,60],"touch":2},{"mouse":[5,6]},{"axis":"Steer","value":-0.5},{"acceleration":[0.1,-0.9,0]}]})");
 }
 
 TEST_F(InputFileRun, DeviceFactsStartFromThePlatformAndChangeWhereTheFileSays) {
@@ -202,13 +206,12 @@ TEST_F(InputFileRun, ClicksPressTheButtonByItsSceneFileIdWithTheLeftButtonOnly) 
     rt->Tick(0.02f);
     EXPECT_EQ(Clicks(), 1);
     rt->Tick(0.02f);
-    EXPECT_EQ(capture->Lines(), std::vector<std::string>{
-                                    "warning: input.json: events[2]: no loaded object has the id \"gone\"; the click does nothing"});
+    EXPECT_EQ(capture->Lines(),
+              std::vector<std::string>{
+                  "warning: input.json: events[2]: no loaded object has the id \"gone\"; the click does nothing"});
 }
 
-void RegisterTypes(Platform::TypeRegistry& registry) {
-    LOOMWORK_COMPONENT(registry, Counter, Behaviour);
-}
+void RegisterTypes(Platform::TypeRegistry& registry) { LOOMWORK_COMPONENT(registry, Counter, Behaviour); }
 
 }  // namespace
 }  // namespace Loomwork::Platform

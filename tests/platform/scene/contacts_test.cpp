@@ -91,9 +91,9 @@ TEST_F(ContactsTest, MessagesGoByReceiverIdThenOtherIdThenTheOrderQueued) {
     Report(ContactMessage::TriggerEnter, a, &c);
     Report(ContactMessage::CollisionExit, a, &b);
     rt->Tick(0.02f);
-    EXPECT_EQ(Take(), (std::vector<std::string>{"A/a.CollisionExit(B)", "A/a.TriggerExit(C)", "A/a.TriggerEnter(C)",
-                                                "B/a.CollisionStay(A)", "B/a.TriggerStay(C)",
-                                                "C/a.CollisionEnter(A)"}));
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"A/a.CollisionExit(B)", "A/a.TriggerExit(C)", "A/a.TriggerEnter(C)",
+                                        "B/a.CollisionStay(A)", "B/a.TriggerStay(C)", "C/a.CollisionEnter(A)"}));
 }
 
 TEST_F(ContactsTest, EveryComponentHearsThemEnabledOrNotButInactiveObjectsDoNot) {

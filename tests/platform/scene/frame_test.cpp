@@ -83,17 +83,16 @@ TEST_F(FrameTest, EveryPhaseRunsItsEntriesAroundTheRuntimesOwnWork) {
     r.GetComponent<Noting>()->destroyInLateUpdate = true;
 
     rt->Tick(0.04f);  // two fixed steps
-    const std::vector<std::string> fixedStep = {
-        "FixedUpdate-",     "R.FixedUpdate",    "FixedUpdate+",    "PhysicsStep-", "PhysicsStep+",
-        "ContactDispatch-", "R.OnTriggerEnter", "ContactDispatch+"};
-    std::vector<std::string> expected = {"Time-",  "Time+",   "SceneOperations-", "SceneOperations+",
-                                         "Starts-", "R.Start", "R.routine",        "Starts+",
-                                         "Input-",  "Input+"};
+    const std::vector<std::string> fixedStep = {"FixedUpdate-",     "R.FixedUpdate",   "FixedUpdate+",
+                                                "PhysicsStep-",     "PhysicsStep+",    "ContactDispatch-",
+                                                "R.OnTriggerEnter", "ContactDispatch+"};
+    std::vector<std::string> expected = {"Time-",   "Time+",     "SceneOperations-", "SceneOperations+", "Starts-",
+                                         "R.Start", "R.routine", "Starts+",          "Input-",           "Input+"};
     for (int step = 0; step < 2; ++step) expected.insert(expected.end(), fixedStep.begin(), fixedStep.end());
     // The routine yielded in Start, so it resumes next frame.
-    for (const char* line : {"Update-", "R.Update", "Update+", "Routines-", "Routines+", "Animation-",
-                             "Animation+", "LateUpdate-", "R.LateUpdate", "LateUpdate+", "UIEvents-", "UIEvents+",
-                             "EndOfFrame-", "R.OnDestroy", "EndOfFrame+"})
+    for (const char* line :
+         {"Update-", "R.Update", "Update+", "Routines-", "Routines+", "Animation-", "Animation+", "LateUpdate-",
+          "R.LateUpdate", "LateUpdate+", "UIEvents-", "UIEvents+", "EndOfFrame-", "R.OnDestroy", "EndOfFrame+"})
         expected.emplace_back(line);
     EXPECT_EQ(Take(), expected);
     EXPECT_TRUE(capture->entries.empty()) << capture->Text();

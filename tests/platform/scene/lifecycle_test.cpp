@@ -13,14 +13,11 @@ namespace {
 
 using Testing::JournalLines;
 
-
 // Writes "<object>.<notification>" for every notification it receives.
 class Recorder : public Behaviour {
 public:
     std::string label;
-    void Note(const char* what) {
-        JournalLines().push_back((label.empty() ? sceneObject().name : label) + "." + what);
-    }
+    void Note(const char* what) { JournalLines().push_back((label.empty() ? sceneObject().name : label) + "." + what); }
     void Awake() override { Note("Awake"); }
     void OnEnable() override { Note("OnEnable"); }
     void Start() override { Note("Start"); }
@@ -81,9 +78,9 @@ TEST_F(LifecycleTest, AdditiveSceneLoadedLaterGetsItsOwnNotifications) {
     Take();
     rt->LoadScene("Extra", LoadSceneMode::Additive);
     rt->Tick(0.01f);
-    EXPECT_EQ(Take(), (std::vector<std::string>{"X.Awake", "X.OnEnable", "loaded:Extra+", "X.Start", "A.FixedUpdate",
-                                                "X.FixedUpdate", "A.Update", "X.Update", "A.LateUpdate",
-                                                "X.LateUpdate"}));
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"X.Awake", "X.OnEnable", "loaded:Extra+", "X.Start", "A.FixedUpdate",
+                                        "X.FixedUpdate", "A.Update", "X.Update", "A.LateUpdate", "X.LateUpdate"}));
     EXPECT_EQ(rt->LoadedScenes().size(), 2u);
     EXPECT_EQ(rt->GetActiveScene().name, "Level");
 }
@@ -152,8 +149,8 @@ TEST_F(LifecycleTest, DestroysOfOneFrameInAnyOrder) {
     std::vector<std::string> seen;
     for (const std::string& line : Take())
         if (line.find(".OnD") != std::string::npos) seen.push_back(line);
-    EXPECT_EQ(seen, (std::vector<std::string>{"X.OnDisable", "X.OnDestroy", "Z.OnDisable", "Z.OnDestroy",
-                                              "W.OnDisable", "W.OnDestroy"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"X.OnDisable", "X.OnDestroy", "Z.OnDisable", "Z.OnDestroy", "W.OnDisable",
+                                              "W.OnDestroy"}));
     EXPECT_FALSE(gone[0]);
     EXPECT_FALSE(gone[2]);
     EXPECT_FALSE(gone[4]);

@@ -172,7 +172,9 @@ TEST_F(RoutineTest, EachYieldFormLeavesItsValueAsCurrent) {
 // A wait is yielded by name; the temporary form, which g++ 12 frees twice when
 // its frame is destroyed, does not compile.
 template <class W>
-concept Yieldable = requires(Routine::promise_type& p, W&& wait) { p.yield_value(std::forward<W>(wait)); };
+concept Yieldable = requires(Routine::promise_type& p, W&& wait) {
+    p.yield_value(std::forward<W>(wait));
+};
 static_assert(Yieldable<WaitUntil&> && !Yieldable<WaitUntil>);
 
 TEST_F(RoutineTest, ANamedWaitHoldingReferencesSurvivesItsHostsDestruction) {

@@ -4,11 +4,11 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/input/input.hpp"
+#include "platform/input/module.hpp"
+#include "platform/render/module.hpp"
 #include "platform/scene/register.hpp"
 #include "platform/scene/runtime.hpp"
 #include "platform/scene/scene_file.hpp"
-#include "platform/input/module.hpp"
-#include "platform/render/module.hpp"
 #include "platform/ui/module.hpp"
 
 namespace Loomwork::Platform {
@@ -65,8 +65,7 @@ TEST(SceneFileErrors, NameTheFileThePathAndWhatWasExpected) {
          "level.json: objects[0].components[0].flag: expected a bool, got \"yes\""},
         {"dangling reference", WithComponents({{{"type", "Probe"}, {"other", {{"ref", "ghost"}}}}}),
          "level.json: objects[0].components[0].other: no object or component with id \"ghost\""},
-        {"duplicate id",
-         Json{{"objects", {{{"id", "a"}}, {{"name", "B"}, {"children", {{{"id", "a"}}}}}}}},
+        {"duplicate id", Json{{"objects", {{{"id", "a"}}, {{"name", "B"}, {"children", {{{"id", "a"}}}}}}}},
          "level.json: objects[1].children[0].id: duplicate id \"a\""},
         {"component of the wrong type",
          WithComponents({{{"type", "Probe"}, {"id", "p"}}, {{"type", "Probe"}, {"marker", {{"ref", "p"}}}}}),

@@ -13,7 +13,9 @@
 namespace Loomwork::Platform {
 namespace {
 
-void Note(const std::string& what) { Testing::JournalLines().push_back(what + "@" + std::to_string(Time::frameCount())); }
+void Note(const std::string& what) {
+    Testing::JournalLines().push_back(what + "@" + std::to_string(Time::frameCount()));
+}
 
 // This file's classes, registered at its end.
 void RegisterTypes(Platform::TypeRegistry& registry);
@@ -61,9 +63,7 @@ TEST(Startup, AFailureIsLoggedAndTheOthersStillRun) {
     EXPECT_EQ(capture->entries[0].message, "the start-up failed");
 }
 
-void RegisterTypes(Platform::TypeRegistry& registry) {
-    LOOMWORK_COMPONENT(registry, StartupProbe, Behaviour);
-}
+void RegisterTypes(Platform::TypeRegistry& registry) { LOOMWORK_COMPONENT(registry, StartupProbe, Behaviour); }
 
 }  // namespace
 }  // namespace Loomwork::Platform

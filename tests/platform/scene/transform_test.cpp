@@ -187,8 +187,8 @@ TEST(TransformCache, EqualsTheRecursiveComputationOnRandomHierarchies) {
             for (int k = 0; k < 3; ++k) {
                 const int j = random.Below(COUNT);
                 const Transform& u = *ts[static_cast<size_t>(j)];
-                SCOPED_TRACE("seed " + std::to_string(seed) + ", step " + std::to_string(step) + " (" + what +
-                             " on t" + std::to_string(i) + "), reading t" + std::to_string(j));
+                SCOPED_TRACE("seed " + std::to_string(seed) + ", step " + std::to_string(step) + " (" + what + " on t" +
+                             std::to_string(i) + "), reading t" + std::to_string(j));
                 const int parent = ref.nodes[static_cast<size_t>(j)].parent;
                 ASSERT_EQ(u.parent(), parent < 0 ? nullptr : ts[static_cast<size_t>(parent)]);
                 ASSERT_TRUE(Same(u.localPosition(), ref.nodes[j].position));
@@ -201,7 +201,8 @@ TEST(TransformCache, EqualsTheRecursiveComputationOnRandomHierarchies) {
                 ASSERT_TRUE(Same(u.worldToLocalMatrix(), ref.LocalToWorld(j).inverse()));
                 const Vec3 probe{1.5f, -2, 0.25f};
                 ASSERT_TRUE(Same(u.TransformPoint(probe), ref.LocalToWorld(j).MultiplyPoint3x4(probe)));
-                ASSERT_TRUE(Same(u.InverseTransformPoint(probe), ref.LocalToWorld(j).inverse().MultiplyPoint3x4(probe)));
+                ASSERT_TRUE(
+                    Same(u.InverseTransformPoint(probe), ref.LocalToWorld(j).inverse().MultiplyPoint3x4(probe)));
 
                 const uint64_t count = u.worldChangeCount();
                 ASSERT_EQ(count != remembered[static_cast<size_t>(j)], writtenSince[static_cast<size_t>(j)]);
@@ -225,6 +226,7 @@ TEST(TransformChanges, EveryWriteOfTheOwnPoseCountsAndNoReadDoes) {
     const struct {
         const char* name;
         std::function<void()> write;
+        // clang-format off
     } WRITES[] = {
         {"SetLocalPosition", [&] { t.SetLocalPosition({1, 2, 3}); }},
         {"SetLocalPosition, same value", [&] { t.SetLocalPosition(t.localPosition()); }},
@@ -245,6 +247,7 @@ TEST(TransformChanges, EveryWriteOfTheOwnPoseCountsAndNoReadDoes) {
         {"SetParent to a root, keeping the world pose", [&] { t.SetParent(nullptr, true); }},
         {"SetParent back, not keeping it", [&] { t.SetParent(&parent, false); }},
     };
+    // clang-format on
     for (const auto& w : WRITES) {
         SCOPED_TRACE(w.name);
         const uint64_t own = t.changeCount(), world = t.worldChangeCount(), below = child.worldChangeCount();

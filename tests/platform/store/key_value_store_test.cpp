@@ -100,9 +100,9 @@ TEST(KeyValueStore, NumbersReadBackBitIdentical) {
         EXPECT_EQ(store.GetString("int"), std::to_string(value));
     }
     using Limits = std::numeric_limits<float>;
-    for (float value : {0.0f, -0.0f, 0.1f, 1.0f / 3.0f, 3.14159265f, 1e-7f, 16777217.0f, Limits::max(),
-                        Limits::lowest(), Limits::min(), Limits::denorm_min(), Limits::infinity(),
-                        -Limits::infinity()}) {
+    for (float value :
+         {0.0f, -0.0f, 0.1f, 1.0f / 3.0f, 3.14159265f, 1e-7f, 16777217.0f, Limits::max(), Limits::lowest(),
+          Limits::min(), Limits::denorm_min(), Limits::infinity(), -Limits::infinity()}) {
         store.SetFloat("float", value);
         EXPECT_EQ(std::bit_cast<std::uint32_t>(store.GetFloat("float", 7.0f)), std::bit_cast<std::uint32_t>(value))
             << value;
@@ -150,8 +150,10 @@ TEST(KeyValueStore, TextThatIsNotANumberOfTheKindGivesTheDefault) {
 
 TEST(KeyValueStore, PrefixIsMatchedLiterallyAndSorted) {
     KeyValueStore store(":memory:");
+    // clang-format off
     const std::vector<std::string> keys = {"a%b", "aXb", "a_b", "a\\b", "a\\c", "a", "ab", "b", "%", "_x",
                                            "\xFF\xFF" "tail", "\xFF", "gamedata:01:stats:1", "gamedata:010:x"};
+    // clang-format on
     for (const std::string& key : keys) store.SetString(key, "v");
 
     using Keys = std::vector<std::string>;
@@ -162,7 +164,10 @@ TEST(KeyValueStore, PrefixIsMatchedLiterallyAndSorted) {
         {"%", {"%"}},
         {"_", {"_x"}},
         {"a", {"a", "a%b", "aXb", "a\\b", "a\\c", "a_b", "ab"}},
-        {"\xFF", {"\xFF", "\xFF\xFF" "tail"}},
+        {"\xFF",
+         {"\xFF",
+          "\xFF\xFF"
+          "tail"}},
         {"gamedata:01:", {"gamedata:01:stats:1"}},
         {"zzz", {}},
     };
@@ -214,8 +219,7 @@ TEST(KeyValueStore, TransactionCommitsOrRollsBackAsAWhole) {
         auto tx = store.BeginTransaction();
         store.SetString("c", "3");
         throw std::runtime_error("save failed half way");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     EXPECT_FALSE(store.HasKey("c"));
     EXPECT_EQ(store.Count(), 2u);
 }
@@ -385,8 +389,9 @@ TEST(KeyValueStore, BadFilesFailAtOpenWithPathAndReason) {
 
     // Other programs' databases: a kv table of another layout, and tables
     // but no kv.
-    for (const auto& [file, sql] : {std::pair{"foreign.db", "CREATE TABLE kv(name TEXT, amount INTEGER)"},
-                                    std::pair{"notes.db", "CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES('hi')"}}) {
+    for (const auto& [file, sql] :
+         {std::pair{"foreign.db", "CREATE TABLE kv(name TEXT, amount INTEGER)"},
+          std::pair{"notes.db", "CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES('hi')"}}) {
         sqlite3* db = nullptr;
         sqlite3_open(folder.File(file).c_str(), &db);
         sqlite3_exec(db, sql, nullptr, nullptr, nullptr);

@@ -5,11 +5,11 @@
 
 #include "platform/input/input.hpp"
 #include "platform/input/module.hpp"
+#include "platform/render/module.hpp"
 #include "platform/scene/register.hpp"
 #include "platform/scene/runtime.hpp"
 #include "platform/ui/module.hpp"
 #include "platform/ui/ui.hpp"
-#include "platform/render/module.hpp"
 
 namespace Loomwork::Platform {
 namespace {
@@ -216,8 +216,7 @@ TEST_F(UITest, TheInputModuleSendsSubmitCancelAndMoveToTheSelectedObject) {
     EXPECT_EQ(Clicks(), 2);
     for (KeyCode key : {KeyCode::Escape, KeyCode::RightArrow, KeyCode::UpArrow, KeyCode::LeftArrow, KeyCode::DownArrow})
         tap(key);
-    EXPECT_EQ(recorder.seen,
-              (std::vector<std::string>{"cancel", "move Right", "move Up", "move Left", "move Down"}));
+    EXPECT_EQ(recorder.seen, (std::vector<std::string>{"cancel", "move Right", "move Up", "move Left", "move Down"}));
 
     system.SetSelectedObject(nullptr);
     tap(KeyCode::Return);
